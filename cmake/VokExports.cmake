@@ -1,0 +1,25 @@
+# Reads the one export list and derives the linker version script and the
+# plain list of names that the export tests compare against.
+set(VOK_EXPORT_LIST ${CMAKE_CURRENT_SOURCE_DIR}/include/vokcc_exports.inc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VOK_EXPORT_LIST})
+
+file(STRINGS ${VOK_EXPORT_LIST} _vok_lines REGEX "^VOK_EXPORT\\(")
+set(VOK_EXPORT_NAMES "")
+foreach(_line IN LISTS _vok_lines)
+  string(REGEX MATCH "^VOK_EXPORT\\(([A-Za-z0-9_]+)," _m "${_line}")
+  list(APPEND VOK_EXPORT_NAMES ${CMAKE_MATCH_1})
+endforeach()
+list(LENGTH VOK_EXPORT_NAMES VOK_EXPORT_COUNT)
+list(REMOVE_DUPLICATES VOK_EXPORT_NAMES)
+list(LENGTH VOK_EXPORT_NAMES _vok_unique)
+if(NOT _vok_unique EQUAL VOK_EXPORT_COUNT)
+  message(FATAL_ERROR "export list names a function twice")
+endif()
+
+set(VOK_VERSION_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/vokccq5.map)
+set(VOK_EXPORT_NAMES_FILE ${CMAKE_CURRENT_BINARY_DIR}/vokcc_exports.txt)
+list(JOIN VOK_EXPORT_NAMES ";\n    " _vok_globals)
+file(CONFIGURE OUTPUT ${VOK_VERSION_SCRIPT} CONTENT "{\n  global:\n    ${_vok_globals};\n  local: *;\n};\n")
+list(JOIN VOK_EXPORT_NAMES "\n" _vok_plain)
+file(CONFIGURE OUTPUT ${VOK_EXPORT_NAMES_FILE} CONTENT "${_vok_plain}\n")
+message(STATUS "vokcc: ${VOK_EXPORT_COUNT} exported functions")
