@@ -55,3 +55,42 @@ TEST(CoreLibrary, ReportsALargestCacheFromEveryThread) {
 }
 
 }  // namespace
+
+#include "ycbcr/coefficients.h"
+
+namespace {
+
+using namespace vok::ycc;
+
+TEST(Coefficients, ForwardExactBlackAndWhite) {
+    for (const ForwardSet* s : {&Bt601StudioForward, &Bt709CscForward}) {
+        EXPECT_EQ(forwardExact(s->y, 0, 0, 0, kLumaStudioK), 16);
+        EXPECT_EQ(forwardExact(s->y, 255, 255, 255, kLumaStudioK), 235);
+        EXPECT_EQ(forwardExact(s->cb, 255, 255, 255, kChromaPixelK), 128);
+        EXPECT_EQ(forwardExact(s->cr, 0, 0, 0, kChromaPixelK), 128);
+    }
+    EXPECT_EQ(forwardExact(Bt709HdtvForward.y, 255, 255, 255, kLumaHdtvK), 255);
+    EXPECT_EQ(forwardExact(Bt709HdtvForward.y, 0, 0, 0, kLumaHdtvK), 0);
+}
+
+TEST(Coefficients, InverseExactEdgeValues) {
+    for (const InverseSet* s : {&Bt601StudioInverse, &Bt601StudioInverseA, &Bt601StudioInverseC,
+                                &Bt709CscInverse}) {
+        const Rgb32 black = inverseExact(*s, 16, 128, 128);
+        const Rgb32 white = inverseExact(*s, 235, 128, 128);
+        EXPECT_EQ(black.r, 0); EXPECT_EQ(black.g, 0); EXPECT_EQ(black.b, 0);
+        EXPECT_EQ(white.r, 255); EXPECT_EQ(white.g, 255); EXPECT_EQ(white.b, 255);
+    }
+    for (int y : {0, 1, 100, 255}) {
+        const Rgb32 p = inverseExact(Bt709HdtvInverse, y, 128, 128, 32768, 0);
+        EXPECT_EQ(p.r, y); EXPECT_EQ(p.g, y); EXPECT_EQ(p.b, y);
+    }
+    EXPECT_EQ(inverseExact(Bt601StudioInverse, 0, 0, 128).b, -277);
+    EXPECT_EQ(inverseExact(Bt709CscInverse, 255, 255, 128).b, 547);
+    EXPECT_EQ(inverseExact(Bt601StudioInverse, 80, 128, 128).r, 74);
+    EXPECT_EQ(inverseExact(Bt601StudioInverseA, 80, 128, 128).r, 74);
+    // The Q12 vector rule with +4 gives 75 for the same pixel.
+    EXPECT_EQ((vectorTerm(80 - 16, Bt601StudioInverseQ12.luma, 9) + 4) >> 3, 75);
+}
+
+}  // namespace
