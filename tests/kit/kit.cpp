@@ -98,8 +98,10 @@ std::vector<int> sweepWidths(int smallMax) {
 
 std::vector<int> sweepHeights() { return {1, 2, 3, 4, 5, 8, 9}; }
 
-std::vector<Layout> sweepLayouts() {
-    return {Layout{0, false, 0}, Layout{13, false, 0}, Layout{32, false, 5}, Layout{3, true, 1}};
+std::vector<Layout> sweepLayouts(int sampleBytes) {
+    const int s = sampleBytes;
+    return {Layout{0, false, 0}, Layout{13 * s, false, 0}, Layout{32, false, 5 * s},
+            Layout{3 * s, true, s}};
 }
 
 std::string describe(int width, int height, const Layout& l) {

@@ -115,8 +115,11 @@ private:
 std::vector<int> sweepWidths(int smallMax = 70);
 // Heights: 1, 2, 3 and a few more including odd ones.
 std::vector<int> sweepHeights();
-// Memory layouts to try: tight, padded, misaligned, negative stride.
-std::vector<Layout> sweepLayouts();
+// Memory layouts to try: tight, padded, misaligned, negative stride. Padding
+// and offsets are multiples of sampleBytes, so that rows of 16- and 32-bit
+// samples stay aligned to their sample size (vector loads are still
+// misaligned).
+std::vector<Layout> sweepLayouts(int sampleBytes = 1);
 
 // Readable description of one geometry, for SCOPED_TRACE.
 std::string describe(int width, int height, const Layout& l);

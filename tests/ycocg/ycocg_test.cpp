@@ -166,7 +166,7 @@ TEST(YCoCgForward, MatchesReferenceOverGeometries) {
     for (const FwdCase& c : fwdCases()) {
         SCOPED_TRACE(c.name);
         kit::Rng rng(0xC0C6 + c.name.size());
-        kit::forEachGeometry(kit::sweepWidths(70), {1, 2, 3}, kit::sweepLayouts(),
+        kit::forEachGeometry(kit::sweepWidths(70), {1, 2, 3}, kit::sweepLayouts(4),
                              [&](int w, int h, const kit::Layout& l) { checkForward(c, w, h, l, rng); });
     }
 }
@@ -284,7 +284,7 @@ TEST(YCoCgInverse, MatchesReferenceOverGeometries) {
     for (const InvCase& c : invCases()) {
         SCOPED_TRACE(c.name);
         kit::Rng rng(0x1C0C6 + c.name.size());
-        kit::forEachGeometry(kit::sweepWidths(70), {1, 2, 3}, kit::sweepLayouts(),
+        kit::forEachGeometry(kit::sweepWidths(70), {1, 2, 3}, kit::sweepLayouts(4),
                              [&](int w, int h, const kit::Layout& l) { checkInverse(c, w, h, l, rng); });
     }
 }
