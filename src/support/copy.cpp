@@ -6,8 +6,8 @@
 
 #include <immintrin.h>
 
+#include "support/cache.h"
 #include "support/pieces.h"
-#include "vokcore.h"
 
 namespace vok {
 namespace {
@@ -21,9 +21,8 @@ constexpr int32_t kThinWidth = 512;            // below: straight-line row copie
 
 // True when the largest cache is known and total is not below half of it.
 bool atLeastHalfTheCache(int64_t total) {
-    int32_t cache = 0;
-    if (vokGetMaxCacheSizeB(&cache) != 0) return false;
-    return !(total < int64_t(cache >> 1));
+    const int64_t cache = largestCacheBytes();
+    return cache >= 0 && !(total < (int64_t(int32_t(cache)) >> 1));
 }
 
 bool multipleOf(int64_t v, int64_t m) { return (v & (m - 1)) == 0; }

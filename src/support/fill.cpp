@@ -4,8 +4,8 @@
 
 #include <immintrin.h>
 
+#include "support/cache.h"
 #include "support/pieces.h"
-#include "vokcore.h"
 
 namespace vok {
 namespace {
@@ -129,8 +129,8 @@ ImageFillPlan planImageFill(int32_t dstStride, int32_t width, int32_t height) {
     const uint32_t total = uint32_t(width) * uint32_t(height);  // below 2^31 here
     ImageFillPlan plan{width == dstStride, false};
     if (total > kImageCachedMax) {
-        int32_t cache = 0;
-        plan.stream = vokGetMaxCacheSizeB(&cache) == 0 && !(int32_t(total) < cache);
+        const int64_t cache = largestCacheBytes();
+        plan.stream = cache >= 0 && !(int64_t(total) < cache);
     }
     return plan;
 }
@@ -138,8 +138,8 @@ ImageFillPlan planImageFill(int32_t dstStride, int32_t width, int32_t height) {
 bool vectorFillStreams(const int32_t* dst, int32_t len) {
     const int64_t n = int64_t(len) * 4;
     if (!(n > kVectorCachedMax) || addr(dst) % 4 != 0) return false;
-    int32_t cache = 0;
-    return vokGetMaxCacheSizeB(&cache) == 0 && cache > 0 && n > int64_t(cache);
+    const int64_t cache = largestCacheBytes();
+    return cache > 0 && n > cache;
 }
 
 }  // namespace vok
