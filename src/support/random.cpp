@@ -60,6 +60,7 @@ void initCommon(RandUniformState& st, int32_t tag, uint32_t seed) {
     st.history[1] = int32_t(congruential(seed));
     st.history[2] = int32_t(congruential(congruential(seed)));
     st.borrowMask = -1;
+    st.unused = 0;
 }
 
 StatusCode checkGenerator(const void* dst, int32_t len, const RandUniformState* state, int32_t tag) {

@@ -23,6 +23,7 @@ struct RandUniformState {
     uint32_t congruentialWord;  // x
     int32_t history[3];         // S[n-1], S[n-2], S[n-3], most recent first
     int32_t borrowMask;         // 0 or -1, added in the next step
+    int32_t unused;             // set to 0, so that the whole record is defined
 };
 static_assert(sizeof(RandUniformState) == 56, "state record is 56 bytes");
 
