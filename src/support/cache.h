@@ -7,11 +7,15 @@
 
 namespace vok {
 
-// Size in bytes of the largest data cache as vokGetMaxCacheSizeB stores it,
-// or -1 when the query fails. Asked anew on every call: nothing is kept.
+// Returned by largestCacheBytes when the query fails; below every int32.
+inline constexpr int64_t kNoCacheSize = INT64_MIN;
+
+// The size in bytes of the largest data cache as vokGetMaxCacheSizeB stores
+// it (a signed int32, taken as it is), or kNoCacheSize when the query fails.
+// Asked anew on every call: nothing is kept.
 __attribute__((noinline, no_stack_protector)) inline int64_t largestCacheBytes() {
     int32_t size = 0;
-    if (vokGetMaxCacheSizeB(&size) != 0) return -1;
+    if (vokGetMaxCacheSizeB(&size) != 0) return kNoCacheSize;
     return size;
 }
 

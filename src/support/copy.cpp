@@ -22,7 +22,7 @@ constexpr int32_t kThinWidth = 512;            // below: straight-line row copie
 // True when the largest cache is known and total is not below half of it.
 bool atLeastHalfTheCache(int64_t total) {
     const int64_t cache = largestCacheBytes();
-    return cache >= 0 && !(total < (int64_t(int32_t(cache)) >> 1));
+    return cache != kNoCacheSize && !(total < (int64_t(int32_t(cache)) >> 1));
 }
 
 bool multipleOf(int64_t v, int64_t m) { return (v & (m - 1)) == 0; }

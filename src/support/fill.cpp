@@ -130,7 +130,7 @@ ImageFillPlan planImageFill(int32_t dstStride, int32_t width, int32_t height) {
     ImageFillPlan plan{width == dstStride, false};
     if (total > kImageCachedMax) {
         const int64_t cache = largestCacheBytes();
-        plan.stream = cache >= 0 && !(int64_t(total) < cache);
+        plan.stream = cache != kNoCacheSize && !(int64_t(total) < cache);
     }
     return plan;
 }
