@@ -29,26 +29,29 @@ struct Planes {
 
 using Run = void (*)(Planes&);
 
+// One implementation of op on frames whose rows are pad bytes longer than
+// the width.
+void reg(const char* op, const char* impl, double bytesPerPixel, int pad, Run run) {
+    vbench::add(op, impl, bytesPerPixel, [pad, run](const vbench::Frame& f) -> vbench::Body {
+        auto p = std::make_shared<Planes>(f, pad);
+        return [p, run] {
+            run(*p);
+            benchmark::ClobberMemory();
+        };
+    });
+}
+
 void addCopy(const char* op, int pad) {
-    auto reg = [op, pad](const char* impl, Run run) {
-        vbench::add(op, impl, 2.0, [pad, run](const vbench::Frame& f) -> vbench::Body {
-            auto p = std::make_shared<Planes>(f, pad);
-            return [p, run] {
-                run(*p);
-                benchmark::ClobberMemory();
-            };
-        });
-    };
-    reg("vokcc", [](Planes& p) {
+    reg(op, "vokcc", 2.0, pad, [](Planes& p) {
         q5_vokiCopy_8u_C1R(p.src.data(), p.stride, p.dst.data(), p.stride, RegionSize{p.width, p.height});
     });
 #ifdef VOK_PEER_LIBYUV
-    reg("libyuv", [](Planes& p) {
+    reg(op, "libyuv", 2.0, pad, [](Planes& p) {
         libyuv::CopyPlane(p.src.data(), p.stride, p.dst.data(), p.stride, p.width, p.height);
     });
 #endif
 #ifdef VOK_PEER_OPENCV4
-    reg("opencv", [](Planes& p) {
+    reg(op, "opencv", 2.0, pad, [](Planes& p) {
         const cv::Mat s(p.height, p.width, CV_8UC1, p.src.data(), size_t(p.stride));
         cv::Mat d(p.height, p.width, CV_8UC1, p.dst.data(), size_t(p.stride));
         s.copyTo(d);
@@ -56,28 +59,22 @@ void addCopy(const char* op, int pad) {
 #endif
 }
 
+// Fills register no automatic memcpy row (bytes per pixel 0): their
+// reference is a memset of the same bytes.
 void addFill(const char* op, int pad) {
-    auto reg = [op, pad](const char* impl, Run run) {
-        vbench::add(op, impl, 0, [pad, run](const vbench::Frame& f) -> vbench::Body {
-            auto p = std::make_shared<Planes>(f, pad);
-            return [p, run] {
-                run(*p);
-                benchmark::ClobberMemory();
-            };
-        });
-    };
-    reg("vokcc", [](Planes& p) { q5_vokiSet_8u_C1R(0x5A, p.dst.data(), p.stride, RegionSize{p.width, p.height}); });
+    reg(op, "vokcc", 0, pad,
+        [](Planes& p) { q5_vokiSet_8u_C1R(0x5A, p.dst.data(), p.stride, RegionSize{p.width, p.height}); });
 #ifdef VOK_PEER_LIBYUV
-    reg("libyuv", [](Planes& p) { libyuv::SetPlane(p.dst.data(), p.stride, p.width, p.height, 0x5A); });
+    reg(op, "libyuv", 0, pad, [](Planes& p) { libyuv::SetPlane(p.dst.data(), p.stride, p.width, p.height, 0x5A); });
 #endif
 #ifdef VOK_PEER_OPENCV4
-    reg("opencv", [](Planes& p) {
+    reg(op, "opencv", 0, pad, [](Planes& p) {
         cv::Mat d(p.height, p.width, CV_8UC1, p.dst.data(), size_t(p.stride));
         d.setTo(cv::Scalar(0x5A));
     });
 #endif
-    // The C library's fill of the same bytes, in the reference column.
-    reg("memcpy", [](Planes& p) { std::memset(p.dst.data(), 0x5A, size_t(p.stride) * size_t(p.height)); });
+    reg(op, "memcpy", 0, pad,
+        [](Planes& p) { std::memset(p.dst.data(), 0x5A, size_t(p.stride) * size_t(p.height)); });
 }
 
 const bool registered = [] {

@@ -347,12 +347,7 @@ void copyShort(const uint8_t* s, uint8_t* d, size_t n) {
         s += 64;
         d += 64;
     }
-    if (n & 32) { copy<32>(s, d); s += 32; d += 32; }
-    if (n & 16) { copy<16>(s, d); s += 16; d += 16; }
-    if (n & 8) { copy<8>(s, d); s += 8; d += 8; }
-    if (n & 4) { copy<4>(s, d); s += 4; d += 4; }
-    if (n & 2) { copy<2>(s, d); s += 2; d += 2; }
-    if (n & 1) copy<1>(s, d);
+    copyFalling(s, d, n % 64);
 }
 
 // Four 16-byte pieces in ascending order, aligned stores.

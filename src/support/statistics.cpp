@@ -79,66 +79,68 @@ double sumNarrow(Bytes src, int32_t srcStride, int32_t width, int32_t height) {
     return s + ((d.l0 + d.l2) + (d.l1 + d.l3));
 }
 
-// Width above 16, accuracyHint 2: one 4-lane double accumulator.
-double sumWideDouble(Bytes src, int32_t srcStride, int32_t width, int32_t height) {
-    __m256d q = _mm256_setzero_pd();
-    for (int32_t y = 0; y < height; ++y) {
-        const Bytes row = vok::rowAt(src, srcStride, y);
-        const bool aligned = addr(row) % 64 == 0;
-        int32_t x = 0;
-        for (const int32_t lead = leadingSamples(row, width); x < lead; ++x) q = addToLane0(q, sample(row, x));
-        for (; width - x >= 16; x += 16) {
-            const __m256d a = load4d(row, x), b = load4d(row, x + 4), c = load4d(row, x + 8),
-                          d = load4d(row, x + 12);
-            q = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, b), _mm256_add_pd(c, d)), q);
-        }
-        const int32_t r = width - x;
-        if (r >= 8) {
-            q = _mm256_add_pd(q, _mm256_add_pd(load4d(row, x), load4d(row, x + 4)));
-            x += 8;
-            if (width - x >= 4) {
-                q = _mm256_add_pd(load4d(row, x), q);
-                x += 4;
-            }
-        } else if (r >= 4 && aligned) {
-            q = _mm256_add_pd(load4d(row, x), q);
+// One row wider than 16 samples, in the order both wide regimes share:
+// leading samples singly, blocks of 16, then 8 and 4 or 4 alone (the latter
+// only on rows that start on a 64-byte boundary), then the rest singly.
+template <class Acc>
+void sumWideRow(Acc& acc, Bytes row, int32_t width) {
+    const bool aligned = addr(row) % 64 == 0;
+    int32_t x = 0;
+    for (const int32_t lead = leadingSamples(row, width); x < lead; ++x) acc.single(sample(row, x));
+    for (; width - x >= 16; x += 16) acc.sixteen(row, x);
+    const int32_t r = width - x;
+    if (r >= 8) {
+        acc.eight(row, x);
+        x += 8;
+        if (width - x >= 4) {
+            acc.four(row, x);
             x += 4;
         }
-        for (; x < width; ++x) q = addToLane0(q, sample(row, x));
+    } else if (r >= 4 && aligned) {
+        acc.four(row, x);
+        x += 4;
     }
-    const Lanes4d l = lanes(q);
-    return (l.l1 + l.l3) + (l.l0 + l.l2);
+    for (; x < width; ++x) acc.single(sample(row, x));
 }
 
-// Width above 16, other hints: an 8-lane and a 4-lane float accumulator.
-double sumWideSingle(Bytes src, int32_t srcStride, int32_t width, int32_t height) {
+template <class Acc>
+double sumWide(Bytes src, int32_t srcStride, int32_t width, int32_t height) {
+    Acc acc;
+    for (int32_t y = 0; y < height; ++y) sumWideRow(acc, vok::rowAt(src, srcStride, y), width);
+    return acc.total();
+}
+
+// accuracyHint 2: one 4-lane double accumulator q.
+struct WideDouble {
+    __m256d q = _mm256_setzero_pd();
+    void single(float s) { q = addToLane0(q, s); }
+    void sixteen(Bytes row, int32_t x) {
+        const __m256d a = load4d(row, x), b = load4d(row, x + 4), c = load4d(row, x + 8), d = load4d(row, x + 12);
+        q = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, b), _mm256_add_pd(c, d)), q);
+    }
+    void eight(Bytes row, int32_t x) { q = _mm256_add_pd(q, _mm256_add_pd(load4d(row, x), load4d(row, x + 4))); }
+    void four(Bytes row, int32_t x) { q = _mm256_add_pd(load4d(row, x), q); }
+    double total() const {
+        const Lanes4d l = lanes(q);
+        return (l.l1 + l.l3) + (l.l0 + l.l2);
+    }
+};
+
+// Other hints: an 8-lane float accumulator e and a 4-lane one f.
+struct WideSingle {
     __m256 e = _mm256_setzero_ps();
     __m128 f = _mm_setzero_ps();
-    for (int32_t y = 0; y < height; ++y) {
-        const Bytes row = vok::rowAt(src, srcStride, y);
-        const bool aligned = addr(row) % 64 == 0;
-        int32_t x = 0;
-        for (const int32_t lead = leadingSamples(row, width); x < lead; ++x) f = addToLane0(f, sample(row, x));
-        for (; width - x >= 16; x += 16) e = _mm256_add_ps(_mm256_add_ps(load8(row, x + 8), load8(row, x)), e);
-        const int32_t r = width - x;
-        if (r >= 8) {
-            e = _mm256_add_ps(e, load8(row, x));
-            x += 8;
-            if (width - x >= 4) {
-                f = _mm_add_ps(f, load4(row, x));
-                x += 4;
-            }
-        } else if (r >= 4 && aligned) {
-            f = _mm_add_ps(f, load4(row, x));
-            x += 4;
-        }
-        for (; x < width; ++x) f = addToLane0(f, sample(row, x));
+    void single(float s) { f = addToLane0(f, s); }
+    void sixteen(Bytes row, int32_t x) { e = _mm256_add_ps(_mm256_add_ps(load8(row, x + 8), load8(row, x)), e); }
+    void eight(Bytes row, int32_t x) { e = _mm256_add_ps(e, load8(row, x)); }
+    void four(Bytes row, int32_t x) { f = _mm_add_ps(f, load4(row, x)); }
+    double total() const {
+        // u[i] = e[i] + (e[i + 4] + f[i])
+        const __m128 u = _mm_add_ps(_mm256_castps256_ps128(e), _mm_add_ps(_mm256_extractf128_ps(e, 1), f));
+        const Lanes4f l = lanes(u);
+        return double((l.l1 + l.l3) + (l.l0 + l.l2));
     }
-    // u[i] = e[i] + (e[i + 4] + f[i])
-    const __m128 u = _mm_add_ps(_mm256_castps256_ps128(e), _mm_add_ps(_mm256_extractf128_ps(e, 1), f));
-    const Lanes4f l = lanes(u);
-    return double((l.l1 + l.l3) + (l.l0 + l.l2));
-}
+};
 
 }  // namespace
 
@@ -201,8 +203,8 @@ extern "C" void q5_ownpi_Sum_32f_C1R_gs(const float* src, int32_t srcStride, dou
                                         int32_t height, int32_t accuracyHint) {
     const auto base = reinterpret_cast<Bytes>(src);
     if (width <= 16) *pSum = sumNarrow(base, srcStride, width, height);
-    else if (accuracyHint == 2) *pSum = sumWideDouble(base, srcStride, width, height);
-    else *pSum = sumWideSingle(base, srcStride, width, height);
+    else if (accuracyHint == 2) *pSum = sumWide<WideDouble>(base, srcStride, width, height);
+    else *pSum = sumWide<WideSingle>(base, srcStride, width, height);
 }
 
 extern "C" StatusCode q5_vokiMean_32f_C1R(const float* src, int32_t srcStride, RegionSize size, double* pMean,
