@@ -200,12 +200,28 @@ TEST(ImageCopy, SourceEndsAgainstInaccessiblePages) {
             kernels.push_back(q5_owniCopy_8u_fwd);
             kernels.push_back(q5_owniCopy_8u_strm);
         }
+        const int32_t dstStride = (w + 127) / 64 * 64;  // a multiple of 64, as every kernel accepts
         for (RowKernel k : kernels) {
-            k(src.data(), w, dst.at(0), w + 64 - (w % 32 == 0 ? 0 : (w + 64) % 64), w, 3);
-            k(src.front(), w, dst.at(0), w + 64 - (w % 32 == 0 ? 0 : (w + 64) % 64), w, 3);
+            k(src.data(), w, dst.at(0), dstStride, w, 3);
+            k(src.front(), w, dst.at(0), dstStride, w, 3);
         }
         EXPECT_EQ(q5_vokiCopy_8u_C1R(src.data(), w, dst.at(3), w + 1, RegionSize{w, 3}), StatusOk);
         EXPECT_EQ(dst.at(3)[w + 1 + w - 1], src.data()[2 * w - 1]);
+    }
+}
+
+TEST(VectorCopy, SourceEndsAgainstInaccessiblePages) {
+    for (int32_t len : {1, 2, 3, 31, 255, 256, 1000, 16385, 32768, 40000}) {
+        kit::GuardedBuffer src{size_t(len)};
+        for (size_t i = 0; i < src.size(); ++i) src.data()[i] = uint8_t(i * 13);
+        Arena dst(size_t(len) + 64, 5);
+        for (int off : {0, 7, 32}) {
+            EXPECT_EQ(q5_voksCopy_8u(src.data(), dst.at(off), len), StatusOk);
+            EXPECT_EQ(dst.at(off)[len - 1], src.data()[len - 1]);
+            EXPECT_EQ(q5_voksCopy_8u(src.front(), dst.at(off), len), StatusOk);
+            q5_ownsCopy_8u_repT4(src.data(), dst.at(off), len);
+            q5_ownsCopy_8u_T4(src.front(), dst.at(off), len < 32768 ? len : 32767);
+        }
     }
 }
 

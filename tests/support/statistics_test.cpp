@@ -245,6 +245,28 @@ struct OwnedImage {
     }
 };
 
+TEST(Statistics, ReadOnlyTheRegion) {
+    // The image's last sample against an inaccessible page, and its first
+    // right after one: no load may reach past either.
+    for (int w = 1; w <= 40; ++w)
+        for (int h : {1, 3}) {
+            kit::GuardedBuffer back(size_t(w) * size_t(h) * 4), front(size_t(w) * size_t(h) * 4);
+            for (uint8_t* p : {back.data(), front.front()})
+                for (int i = 0; i < w * h; ++i) {
+                    const float v = float(i % 7);
+                    std::memcpy(p + 4 * i, &v, 4);
+                }
+            for (const uint8_t* p : {back.data(), front.front()}) {
+                const auto* f = reinterpret_cast<const float*>(p);
+                float m = 0;
+                double d = 0;
+                ASSERT_EQ(q5_vokiMax_32f_C1R(f, 4 * w, RegionSize{w, h}, &m), StatusOk);
+                EXPECT_EQ(m, float(w * h >= 7 ? 6 : w * h - 1));
+                for (int hint : {1, 2}) ASSERT_EQ(q5_vokiSum_32f_C1R(f, 4 * w, RegionSize{w, h}, &d, hint), StatusOk);
+            }
+        }
+}
+
 TEST(Statistics, OnePixel) {
     OwnedImage one(1, 1, 64, 4);
     one.set(0, 0, -2.75f);
