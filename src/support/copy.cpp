@@ -1,5 +1,5 @@
 // Copy engines. Every kernel writes exactly the bytes of its region and
-// reads only the source bytes that correspond to them; overlapping pieces
+// reads only the source bytes that correspond to them; overlapping chunks
 // (a head before an aligned body, a last block ending at the row end) only
 // rewrite bytes with the values they already received.
 #include "support/copy.h"
@@ -7,12 +7,12 @@
 #include <immintrin.h>
 
 #include "support/cache.h"
-#include "support/pieces.h"
+#include "support/chunks.h"
 
 namespace vok {
 namespace {
 
-using namespace pieces;
+using namespace chunks;
 
 constexpr int64_t kImageCachedMax = 3145728;   // 3 MiB: never streamed
 constexpr int32_t kVectorCachedMax = 4194304;  // 4 MiB: never streamed
@@ -37,7 +37,7 @@ void forRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStr
 
 // Width class [8, 64): the first N and the last N bytes, both loaded first.
 template <int N>
-void thinTwoPieces(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+void thinTwoChunks(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                    int32_t height) {
     const int32_t last = width - N;
     forRows(src, srcStride, dst, dstStride, height, [last](const uint8_t* s, uint8_t* d) {
@@ -141,19 +141,19 @@ VectorCopyPath chooseVectorCopy(const uint8_t* src, const uint8_t* dst, int32_t 
     return ahead >= 0 && ahead < 160 ? VectorCopyPath::Backward : VectorCopyPath::StringMove;
 }
 
-StatusCode copyRowsInPieces(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride,
-                            int64_t width, int64_t height, int64_t pieceBytes) {
+StatusCode copyRowsInChunks(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride,
+                            int64_t width, int64_t height, int64_t chunkBytes) {
     StatusCode last = StatusOk;
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* s = rowAt(src, srcStride, y);
         uint8_t* d = rowAt(dst, dstStride, y);
-        if (width <= pieceBytes) {
+        if (width <= chunkBytes) {
             last = q5_voksCopy_8u(s, d, int32_t(width));
             continue;
         }
         StatusCode row = StatusOk;
-        for (int64_t x = 0; x < width; x += pieceBytes) {
-            const int64_t n = width - x < pieceBytes ? width - x : pieceBytes;
+        for (int64_t x = 0; x < width; x += chunkBytes) {
+            const int64_t n = width - x < chunkBytes ? width - x : chunkBytes;
             const StatusCode st = q5_voksCopy_8u(s + x, d + x, int32_t(n));
             if (st < 0) row = st;
         }
@@ -162,12 +162,12 @@ StatusCode copyRowsInPieces(const uint8_t* src, int64_t srcStride, uint8_t* dst,
     return last;
 }
 
-void copyElementsInPieces(const uint8_t* src, uint8_t* dst, int32_t len, int32_t maxWhole, int32_t piece) {
+void copyElementsInChunks(const uint8_t* src, uint8_t* dst, int32_t len, int32_t maxWhole, int32_t chunk) {
     while (len > maxWhole) {
-        q5_voksCopy_8u(src, dst, piece * 4);
-        src += int64_t(piece) * 4;
-        dst += int64_t(piece) * 4;
-        len -= piece;
+        q5_voksCopy_8u(src, dst, chunk * 4);
+        src += int64_t(chunk) * 4;
+        dst += int64_t(chunk) * 4;
+        len -= chunk;
     }
     q5_voksCopy_8u(src, dst, len * 4);
 }
@@ -175,7 +175,7 @@ void copyElementsInPieces(const uint8_t* src, uint8_t* dst, int32_t len, int32_t
 }  // namespace vok
 
 using namespace vok;
-using namespace vok::pieces;
+using namespace vok::chunks;
 
 // ---- two-dimensional copy ----
 
@@ -191,7 +191,7 @@ extern "C" StatusCode q5_vokiCopy_8u_C1R_L(const uint8_t* src, int64_t srcStride
                                            int64_t dstStride, RegionSizeL size) {
     if (src == nullptr || dst == nullptr) return StatusNullPointer;
     if (size.width < 1 || size.height < 1) return StatusBadSize;
-    return copyRowsInPieces(src, srcStride, dst, dstStride, size.width, size.height, kCopyPieceBytes);
+    return copyRowsInChunks(src, srcStride, dst, dstStride, size.width, size.height, kCopyChunkBytes);
 }
 
 extern "C" void q5_owniCopy8uas(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
@@ -242,11 +242,11 @@ extern "C" void q5_owniCopy_8u_thin(const uint8_t* src, int32_t srcStride, uint8
             if (last != 0) copy<4>(s + last, d + last);
         });
     } else if (width < 16) {
-        thinTwoPieces<8>(src, srcStride, dst, dstStride, width, height);
+        thinTwoChunks<8>(src, srcStride, dst, dstStride, width, height);
     } else if (width < 32) {
-        thinTwoPieces<16>(src, srcStride, dst, dstStride, width, height);
+        thinTwoChunks<16>(src, srcStride, dst, dstStride, width, height);
     } else if (width < 64) {
-        thinTwoPieces<32>(src, srcStride, dst, dstStride, width, height);
+        thinTwoChunks<32>(src, srcStride, dst, dstStride, width, height);
     } else {
         switch (width / 64) {
         case 1: thinBlocks<1>(src, srcStride, dst, dstStride, width, height); break;
@@ -333,7 +333,7 @@ extern "C" void q5_owniCopy_8u_strmfull(const uint8_t* src, int32_t srcStride, u
 
 namespace {
 
-// Fewer than 256 bytes: pieces of 128, 64, 32, 16, 8, 4 and 2 bytes for the
+// Fewer than 256 bytes: chunks of 128, 64, 32, 16, 8, 4 and 2 bytes for the
 // set bits of n, from the start, then the last byte of an odd n.
 void copyShort(const uint8_t* s, uint8_t* d, size_t n) {
     if (n & 128) {
@@ -350,7 +350,7 @@ void copyShort(const uint8_t* s, uint8_t* d, size_t n) {
     copyFalling(s, d, n % 64);
 }
 
-// Four 16-byte pieces in ascending order, aligned stores.
+// Four 16-byte chunks in ascending order, aligned stores.
 inline void copy64As16(const uint8_t* s, uint8_t* d) {
     const __m128i a = load16(s);
     storeAligned16(d, a);
@@ -374,7 +374,7 @@ void stringMove(const uint8_t*& s, uint8_t*& d, size_t count) {
         __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(count) : : "memory");
 }
 
-// Head pieces (1, 2, then 4 bytes) to a multiple of Unit at d, the whole
+// Head chunks (1, 2, then 4 bytes) to a multiple of Unit at d, the whole
 // units by one string move, then the leftover 4, 2 and 1 bytes.
 template <class Unit>
 void copyByUnits(const uint8_t* s, uint8_t* d, size_t n) {
@@ -410,8 +410,8 @@ namespace {
 StatusCode copy32(const void* src, void* dst, int32_t len) {
     if (src == nullptr || dst == nullptr) return StatusNullPointer;
     if (len < 1) return StatusBadSize;
-    copyElementsInPieces(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), len,
-                         kCopyMaxWholeElements, kCopyPieceElements);
+    copyElementsInChunks(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), len,
+                         kCopyMaxWholeElements, kCopyChunkElements);
     return StatusOk;
 }
 }  // namespace
@@ -467,7 +467,7 @@ extern "C" uint8_t* q5_ownsCopy_8u_T4(const uint8_t* src, uint8_t* dst, int32_t 
         return dst;
     }
     if (const size_t head = toBoundary<32>(d)) {
-        copy<32>(s, d);  // overlaps the aligned part that follows
+        copy<32>(s, d);  // overlaps the aligned run that follows
         s += head;
         d += head;
         n -= head;

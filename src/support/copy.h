@@ -71,18 +71,18 @@ enum class VectorCopyPath { SizeClass, Streaming, Backward, StringMove };
 VectorCopyPath chooseVectorCopy(const uint8_t* src, const uint8_t* dst, int32_t len);
 
 // Largest row length q5_vokiCopy_8u_C1R_L hands to q5_voksCopy_8u in one call.
-inline constexpr int64_t kCopyPieceBytes = int64_t(1) << 30;
-// The 64-bit form's row walk with a given piece length (the entry uses
-// kCopyPieceBytes); returns the status of the last row.
-StatusCode copyRowsInPieces(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride,
-                            int64_t width, int64_t height, int64_t pieceBytes);
+inline constexpr int64_t kCopyChunkBytes = int64_t(1) << 30;
+// The 64-bit form's row walk with a given chunk length (the entry uses
+// kCopyChunkBytes); returns the status of the last row.
+StatusCode copyRowsInChunks(const uint8_t* src, int64_t srcStride, uint8_t* dst, int64_t dstStride,
+                            int64_t width, int64_t height, int64_t chunkBytes);
 
 // Largest element count the 32-bit copies hand to q5_voksCopy_8u at once
-// (2,147,483,616 bytes); longer vectors go in pieces of this many elements.
-inline constexpr int32_t kCopyPieceElements = 536870904;
+// (2,147,483,616 bytes); longer vectors go in chunks of this many elements.
+inline constexpr int32_t kCopyChunkElements = 536870904;
 inline constexpr int32_t kCopyMaxWholeElements = 536870911;
-// The 32-bit copies' piece walk with given limits (the entries use the two
+// The 32-bit copies' chunk walk with given limits (the entries use the two
 // constants above).
-void copyElementsInPieces(const uint8_t* src, uint8_t* dst, int32_t len, int32_t maxWhole, int32_t piece);
+void copyElementsInChunks(const uint8_t* src, uint8_t* dst, int32_t len, int32_t maxWhole, int32_t chunk);
 
 }  // namespace vok

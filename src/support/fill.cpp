@@ -1,16 +1,16 @@
 // Fill engines. Each writes exactly the bytes of its region; a head that
-// overlaps the aligned part after it stores the same pattern twice.
+// overlaps the aligned run after it stores the same pattern twice.
 #include "support/fill.h"
 
 #include <immintrin.h>
 
 #include "support/cache.h"
-#include "support/pieces.h"
+#include "support/chunks.h"
 
 namespace vok {
 namespace {
 
-using namespace pieces;
+using namespace chunks;
 
 constexpr uint32_t kImageCachedMax = 6291456;  // 6 MiB: never streamed
 constexpr int64_t kVectorCachedMax = 2097152;  // 2 MiB: never streamed
@@ -18,9 +18,9 @@ constexpr int32_t kVectorLongElements = 524288;
 
 int significantBits(uint32_t x) { return 32 - int(_lzcnt_u32(x)); }
 
-// One row of n bytes: a head of single pieces up to the next 64-byte
+// One row of n bytes: a head of single chunks up to the next 64-byte
 // boundary (never past the row end), 64-byte blocks two per step, then a
-// tail of single pieces.
+// tail of single chunks.
 template <bool Stream>
 void fillRow(uint8_t* d, size_t n, __m256i v) {
     size_t head = toBoundary<64>(d);
@@ -54,7 +54,7 @@ void fillRegion(uint8_t* dst, int32_t dstStride, size_t width, int32_t height, _
     if constexpr (Stream) _mm_sfence();
 }
 
-// Fewer than 256 bytes of elements of E bytes: pieces of 128 bytes down to
+// Fewer than 256 bytes of elements of E bytes: chunks of 128 bytes down to
 // 2E bytes for the set bits of n, from the start, then a last element.
 template <int E>
 void fillShort(uint8_t* d, size_t n, __m256i v) {
@@ -94,7 +94,7 @@ void fillSizeClass(uint8_t* d, size_t n, __m256i v) {
         return;
     }
     if (const size_t head = toBoundary<32>(d)) {
-        storeUnaligned32(d, v);  // overlaps the aligned part that follows
+        storeUnaligned32(d, v);  // overlaps the aligned run that follows
         d += head;
         n -= head;
     }
@@ -145,7 +145,7 @@ bool vectorFillStreams(const int32_t* dst, int32_t len) {
 }  // namespace vok
 
 using namespace vok;
-using namespace vok::pieces;
+using namespace vok::chunks;
 
 extern "C" StatusCode q5_vokiSet_8u_C1R(uint8_t value, uint8_t* dst, int32_t dstStride, RegionSize size) {
     if (dst == nullptr) return StatusNullPointer;

@@ -251,18 +251,18 @@ TEST(ImageCopyL, RowsWithSixtyFourBitStrides) {
         }
 }
 
-TEST(ImageCopyL, LongRowsGoInPiecesFromTheRowStart) {
-    // The entry's piece walk with short pieces: every piece length and a
+TEST(ImageCopyL, LongRowsGoInChunksFromTheRowStart) {
+    // The entry's chunk walk with short chunks: every chunk length and a
     // remainder, rows copied separately.
-    for (int64_t piece : {1, 7, 32, 64})
+    for (int64_t chunk : {1, 7, 32, 64})
         for (int32_t w : {1, 6, 7, 8, 20, 64, 65, 200}) {
-            SCOPED_TRACE(::testing::Message() << "piece " << piece);
+            SCOPED_TRACE(::testing::Message() << "chunk " << chunk);
             checkImageCopy({w, 3, w + 5, -(w + 2), 1, 2},
-                           [piece](const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t wi, int32_t h) {
-                               ASSERT_EQ(vok::copyRowsInPieces(s, ss, d, ds, wi, h, piece), StatusOk);
+                           [chunk](const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t wi, int32_t h) {
+                               ASSERT_EQ(vok::copyRowsInChunks(s, ss, d, ds, wi, h, chunk), StatusOk);
                            });
         }
-    EXPECT_EQ(vok::kCopyPieceBytes, int64_t(1073741824));
+    EXPECT_EQ(vok::kCopyChunkBytes, int64_t(1073741824));
 }
 
 // ---- one-dimensional copies ----
@@ -318,7 +318,7 @@ TEST(VectorCopy, StreamingAndBackwardKernels) {
 
 TEST(VectorCopy, BackwardPathGivesTheForwardBytes) {
     // 100 bytes ahead of the source modulo 4096, separate buffers; unaligned
-    // end and start pieces of every kind.
+    // end and start chunks of every kind.
     for (int32_t len : {32768, 32769, 32768 + 63, 40000, 70001})
         for (int s : {0, 1, 27, 60}) {
             Arena probe(16, 1);
@@ -404,14 +404,14 @@ TEST(VectorCopy, ThirtyTwoBitElements) {
     });
 }
 
-TEST(VectorCopy, LongElementVectorsGoInPieces) {
-    // The piece walk with small limits: more than maxWhole elements are
-    // copied piece elements at a time, the rest in one call.
+TEST(VectorCopy, LongElementVectorsGoInChunks) {
+    // The chunk walk with small limits: more than maxWhole elements are
+    // copied chunk elements at a time, the rest in one call.
     for (int32_t len : {1, 7, 8, 12, 13, 30})
         checkVectorCopy(len * 4, 0, 4, [](const uint8_t* s, uint8_t* d, int32_t n) {
-            vok::copyElementsInPieces(s, d, n / 4, 7, 5);
+            vok::copyElementsInChunks(s, d, n / 4, 7, 5);
         });
-    EXPECT_EQ(int64_t(vok::kCopyPieceElements) * 4, int64_t(2147483616));
+    EXPECT_EQ(int64_t(vok::kCopyChunkElements) * 4, int64_t(2147483616));
     EXPECT_EQ(vok::kCopyMaxWholeElements, 536870911);
 }
 

@@ -1,6 +1,6 @@
 // Small unaligned byte moves and stores shared by the copy and fill engines:
-// every piece is one load and one store of exactly N bytes, so a sequence of
-// pieces touches only the bytes it names (no library call, no byte loop).
+// every chunk is one load and one store of exactly N bytes, so a sequence of
+// chunks touches only the bytes it names (no library call, no byte loop).
 #pragma once
 
 #include <immintrin.h>
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vok::pieces {
+namespace vok::chunks {
 
 // N bytes from s to d, no alignment required (N = 1, 2, 4, 8, 16 or 32).
 template <int N>
@@ -64,9 +64,9 @@ inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 template <uintptr_t A>
 inline uintptr_t toBoundary(const void* p) { return (A - addr(p) % A) % A; }
 
-// Copies n bytes (n < 64) as pieces of 1, 2, 4, 8, 16 and 32 bytes, one for
-// each set bit of n, in ascending piece size: from a start just below a
-// 64-byte boundary every piece lands on its own natural alignment.
+// Copies n bytes (n < 64) as chunks of 1, 2, 4, 8, 16 and 32 bytes, one for
+// each set bit of n, in ascending chunk size: from a start just below a
+// 64-byte boundary every chunk lands on its own natural alignment.
 inline void copyRising(const uint8_t*& s, uint8_t*& d, size_t n) {
     if (n & 1) { copy<1>(s, d); s += 1; d += 1; }
     if (n & 2) { copy<2>(s, d); s += 2; d += 2; }
@@ -76,8 +76,8 @@ inline void copyRising(const uint8_t*& s, uint8_t*& d, size_t n) {
     if (n & 32) { copy<32>(s, d); s += 32; d += 32; }
 }
 
-// Copies n bytes (n < 64) as pieces of 32, 16, 8, 4, 2 and 1 bytes, one for
-// each set bit of n, in descending piece size.
+// Copies n bytes (n < 64) as chunks of 32, 16, 8, 4, 2 and 1 bytes, one for
+// each set bit of n, in descending chunk size.
 inline void copyFalling(const uint8_t* s, uint8_t* d, size_t n) {
     if (n & 32) { copy<32>(s, d); s += 32; d += 32; }
     if (n & 16) { copy<16>(s, d); s += 16; d += 16; }
@@ -116,4 +116,4 @@ inline bool directionFlagSet() {
     return (flags >> 10) & 1;
 }
 
-}  // namespace vok::pieces
+}  // namespace vok::chunks
