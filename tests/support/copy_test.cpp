@@ -165,11 +165,11 @@ TEST(ImageCopy, EachRowKernelWritesExactlyTheRegion) {
     const KernelCase cases[] = {
         {"thin", q5_owniCopy_8u_thin, range(1, 511), {0, 1, 31, 47}, 1},
         {"fwd", q5_owniCopy_8u_fwd, range(512, 1088, 32), offsets(0, 96, 32), 32},
-        {"fwdfull", q5_owniCopy_8u_fwdfull, range(512, 640), offsets(0, 63, 7), 1},
+        {"fwdfull", q5_owniCopy_8u_fwdfull, range(512, 640), offsets(0, 63, 1), 1},
         {"inv", q5_owniCopy_8u_inv, range(512, 1088, 32), offsets(0, 96, 32), 32},
         {"strm", q5_owniCopy_8u_strm, strmWidths, {0, 64}, 64},
         // Any width, narrow rows included: exactly width bytes per row.
-        {"strmfull", q5_owniCopy_8u_strmfull, strmfullWidths, offsets(0, 63, 3), 1},
+        {"strmfull", q5_owniCopy_8u_strmfull, strmfullWidths, offsets(0, 63, 1), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +184,17 @@ TEST(ImageCopy, EachRowKernelWritesExactlyTheRegion) {
             if (::testing::Test::HasFailure()) return;
         }
     }
+}
+
+TEST(ImageCopy, StreamingRowsNarrowerThanTheirHead) {
+    // Rows of a copy beyond 2^31 - 1 bytes reach the streaming kernel at any
+    // width: a row shorter than its distance to the next 64-byte boundary
+    // is all head, and still exactly width bytes are written.
+    for (int32_t w = 1; w <= 70; ++w)
+        for (int offset = 0; offset < 64; ++offset) {
+            checkImageCopy({w, 2, w + 1, 128, 3, offset}, q5_owniCopy_8u_strmfull);
+            if (::testing::Test::HasFailure()) return;
+        }
 }
 
 TEST(ImageCopy, SourceEndsAgainstInaccessiblePages) {
