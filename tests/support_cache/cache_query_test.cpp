@@ -140,6 +140,13 @@ TEST_F(CacheQuery, VectorCopyAsksOnlyAboveFourMebibytes) {
     answer(-3, 64);
     EXPECT_EQ(vok::chooseVectorCopy(s, d, 4194305), P::StringMove) << "a failed query means no streaming";
     EXPECT_EQ(calls(), 1);
+    // Through the entry: exactly 4 MiB never asks, one byte more asks once.
+    answer(0, 64);
+    std::vector<uint8_t> from(4194305, 1), to(4194305);
+    ASSERT_EQ(q5_voksCopy_8u(from.data(), to.data(), 4194304), StatusOk);
+    EXPECT_EQ(calls(), 0);
+    ASSERT_EQ(q5_voksCopy_8u(from.data(), to.data(), 4194305), StatusOk);
+    EXPECT_EQ(calls(), 1);
 }
 
 TEST_F(CacheQuery, VectorCopyWritesTheSameBytesEitherWay) {
@@ -177,6 +184,12 @@ TEST_F(CacheQuery, ImageFillAsksOnlyAboveSixMebibytes) {
     EXPECT_FALSE(vok::planImageFill(65536, 65536, 16384).oneRow);
     EXPECT_EQ(calls(), 0);
     EXPECT_FALSE(vok::planImageFill(65535, 65535, 16384).stream);
+    EXPECT_EQ(calls(), 1);
+    // Through the entry: exactly 6 MiB never asks.
+    std::vector<uint8_t> v(6291457);
+    ASSERT_EQ(q5_vokiSet_8u_C1R(1, v.data(), 6291456, RegionSize{6291456, 1}), StatusOk);
+    EXPECT_EQ(calls(), 0);
+    ASSERT_EQ(q5_vokiSet_8u_C1R(1, v.data(), 6291457, RegionSize{6291457, 1}), StatusOk);
     EXPECT_EQ(calls(), 1);
 }
 
