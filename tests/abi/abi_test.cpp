@@ -81,6 +81,7 @@ TEST(Exports, ImportsOnlyCacheQueryAndStackProtector) {
                                            "__stack_chk_guard"};
     const auto undef = nmNames("--undefined-only");
     for (const auto& n : undef) EXPECT_TRUE(allowed.count(n)) << "unexpected import " << n;
+    EXPECT_EQ(undef.count("vokGetMaxCacheSizeB"), 1u) << "the copy and fill engines ask the core library";
 }
 
 TEST(Exports, IdentityInDynamicSection) {
