@@ -1,0 +1,469 @@
+// Building blocks of the BT.601 YCbCr decoders: the vector rules (16-bit
+// lanes, every product floored on its own), the exact rules (32-bit integers),
+// source layouts that yield Y, Cb and Cr bytes per pixel (chroma replicated
+// over its pair or group), destination layouts that take R, G and B bytes, and
+// the spans that run a rule over a run of pixels of one row.
+//
+// A source or destination layout is a small struct of row pointers with:
+//   kPlanes, p[kPlanes]          the row start of each plane;
+//   offset(k, x)                 byte offset of pixel x in plane k;
+//   load/store(x, ...)           32 pixels from pixel x (vector path);
+//   sample/put(x, ...)           one pixel (exact path).
+// A run of fewer than 32 pixels goes through a stack staging block: only the
+// bytes of those pixels are copied in and out, so no byte outside the region
+// is read or written and the result equals that of a full block.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ycbcr/chop.h"
+#include "ycbcr/coefficients.h"
+
+namespace vok::ydec {
+
+constexpr int kBlock = 32;  // pixels per vector block
+
+struct Rgb8 {
+    uint8_t r, g, b;
+};
+
+// ---------------------------------------------------------------------------
+// Vector rules. With d = Y - 16, u = Cb - 128, v = Cr - 128 each term is
+// floor(a * k / 512): the high half of the signed product of a * 128 and k.
+// Set S supplies the constants: positive green weights are subtracted
+// (Q12, Q13), negative ones (Q13B) are added, the sign inside the floor.
+// Round is added to the luma term, then each sum is shifted by Shift and
+// saturated to a byte by the unsigned pack.
+template <const ycc::VectorInverseSet& S, int Round, int Shift>
+struct VectorRule {
+    static inline void half(__m256i y16, __m256i u16, __m256i v16, __m256i& r, __m256i& g,
+                            __m256i& b) {
+        const __m256i d = _mm256_sub_epi16(_mm256_slli_epi16(y16, 7), _mm256_set1_epi16(16 << 7));
+        const __m256i u = _mm256_sub_epi16(_mm256_slli_epi16(u16, 7), _mm256_set1_epi16(128 << 7));
+        const __m256i v = _mm256_sub_epi16(_mm256_slli_epi16(v16, 7), _mm256_set1_epi16(128 << 7));
+        __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+        if constexpr (Round != 0) l = _mm256_add_epi16(l, _mm256_set1_epi16(Round));
+        const __m256i tu = _mm256_mulhi_epi16(u, _mm256_set1_epi16(S.cbG));
+        const __m256i tv = _mm256_mulhi_epi16(v, _mm256_set1_epi16(S.crG));
+        __m256i gs;
+        if constexpr (S.cbG < 0)
+            gs = _mm256_add_epi16(_mm256_add_epi16(l, tv), tu);
+        else
+            gs = _mm256_sub_epi16(l, _mm256_add_epi16(tu, tv));
+        r = _mm256_srai_epi16(_mm256_add_epi16(l, _mm256_mulhi_epi16(v, _mm256_set1_epi16(S.crR))),
+                              Shift);
+        g = _mm256_srai_epi16(gs, Shift);
+        b = _mm256_srai_epi16(_mm256_add_epi16(l, _mm256_mulhi_epi16(u, _mm256_set1_epi16(S.cbB))),
+                              Shift);
+    }
+
+    // 32 pixels of Y, Cb, Cr bytes in pixel order to R, G, B bytes. The
+    // unpacks split each 128-bit lane in two; the packs put them back.
+    static inline void convert(__m256i y, __m256i u, __m256i v, __m256i& r, __m256i& g,
+                               __m256i& b) {
+        const __m256i z = _mm256_setzero_si256();
+        __m256i rl, gl, bl, rh, gh, bh;
+        half(_mm256_unpacklo_epi8(y, z), _mm256_unpacklo_epi8(u, z), _mm256_unpacklo_epi8(v, z),
+             rl, gl, bl);
+        half(_mm256_unpackhi_epi8(y, z), _mm256_unpackhi_epi8(u, z), _mm256_unpackhi_epi8(v, z),
+             rh, gh, bh);
+        r = _mm256_packus_epi16(rl, rh);
+        g = _mm256_packus_epi16(gl, gh);
+        b = _mm256_packus_epi16(bl, bh);
+    }
+
+    // The same rule for one pixel, in plain integers.
+    static inline Rgb8 pixel(int y, int cb, int cr) {
+        const int d = y - 16, u = cb - 128, v = cr - 128;
+        const int l = ycc::vectorTerm(d, S.luma, 9) + Round;
+        const int tu = ycc::vectorTerm(u, S.cbG, 9), tv = ycc::vectorTerm(v, S.crG, 9);
+        const int gs = S.cbG < 0 ? l + tv + tu : l - (tu + tv);
+        return {ycc::sat8((l + ycc::vectorTerm(v, S.crR, 9)) >> Shift), ycc::sat8(gs >> Shift),
+                ycc::sat8((l + ycc::vectorTerm(u, S.cbB, 9)) >> Shift)};
+    }
+};
+
+using VectorQ12 = VectorRule<ycc::Bt601StudioInverseQ12, 4, 3>;
+using VectorQ13 = VectorRule<ycc::Bt601StudioInverseQ13, 8, 4>;
+using VectorQ13B = VectorRule<ycc::Bt601StudioInverseQ13B, 0, 4>;
+
+// ---------------------------------------------------------------------------
+// Exact rules: 32-bit sums in 16 fractional bits, saturated through the clamp
+// table from its zero point.
+template <const ycc::InverseSet& S, int C>
+struct ExactRule {
+    static inline Rgb8 pixel(int y, int cb, int cr) {
+        const ycc::Rgb32 t = ycc::inverseExact(S, y, cb, cr, C);
+        return {chopByte(t.r), chopByte(t.g), chopByte(t.b)};
+    }
+};
+using ExactA = ExactRule<ycc::Bt601StudioInverseA, 32768>;          // rounded
+using ExactInverse = ExactRule<ycc::Bt601StudioInverse, 32768>;     // rounded
+using ExactInverseTrunc = ExactRule<ycc::Bt601StudioInverse, 0>;    // truncated
+using ExactC = ExactRule<ycc::Bt601StudioInverseC, 32768>;          // rounded
+
+// Bt601StudioInverse with its offsets and rounding folded into one constant
+// per channel, on the uncentred samples (leans slightly below truncation).
+struct ExactFolded {
+    static inline Rgb8 pixel(int y, int cb, int cr) {
+        constexpr auto& s = ycc::Bt601StudioInverse;
+        const int l = s.luma * y;
+        return {chopByte((l + s.crR * cr + ycc::kFoldedR) >> 16),
+                chopByte((l + s.cbG * cb + s.crG * cr + ycc::kFoldedG) >> 16),
+                chopByte((l + s.cbB * cb + ycc::kFoldedB) >> 16)};
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Byte shuffles between three interleaved channels and three channel vectors,
+// per 128-bit lane (16 pixels = 48 bytes in three 16-byte chunks).
+
+// Mask that gathers channel ch of 16 pixels from chunk k of 48 interleaved
+// bytes (pixel i, channel ch at byte 3i + ch).
+constexpr uint8_t gatherIndex(int ch, int k, int i) {
+    const int pos = 3 * i + ch;
+    return pos / 16 == k ? uint8_t(pos % 16) : uint8_t(0x80);
+}
+// Mask that scatters channel ch of 16 pixels into chunk k of the output.
+constexpr uint8_t scatterIndex(int ch, int k, int j) {
+    const int pos = 16 * k + j;
+    return pos % 3 == ch ? uint8_t(pos / 3) : uint8_t(0x80);
+}
+template <uint8_t (*F)(int, int, int), int Ch, int K>
+inline __m256i mask3() {
+    alignas(32) static constexpr uint8_t m[32] = {
+        F(Ch, K, 0),  F(Ch, K, 1),  F(Ch, K, 2),  F(Ch, K, 3),  F(Ch, K, 4),  F(Ch, K, 5),
+        F(Ch, K, 6),  F(Ch, K, 7),  F(Ch, K, 8),  F(Ch, K, 9),  F(Ch, K, 10), F(Ch, K, 11),
+        F(Ch, K, 12), F(Ch, K, 13), F(Ch, K, 14), F(Ch, K, 15), F(Ch, K, 0),  F(Ch, K, 1),
+        F(Ch, K, 2),  F(Ch, K, 3),  F(Ch, K, 4),  F(Ch, K, 5),  F(Ch, K, 6),  F(Ch, K, 7),
+        F(Ch, K, 8),  F(Ch, K, 9),  F(Ch, K, 10), F(Ch, K, 11), F(Ch, K, 12), F(Ch, K, 13),
+        F(Ch, K, 14), F(Ch, K, 15)};
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+}
+
+// 96 bytes of 32 three-channel pixels to three channel vectors.
+inline void deinterleave3(const uint8_t* p, __m256i& c0, __m256i& c1, __m256i& c2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+    // Lane 0 of x0..x2 holds bytes 0..47 (pixels 0..15), lane 1 bytes 48..95.
+    const __m256i x0 = _mm256_permute2x128_si256(a, b, 0x30);
+    const __m256i x1 = _mm256_permute2x128_si256(a, c, 0x21);
+    const __m256i x2 = _mm256_permute2x128_si256(b, c, 0x30);
+    auto gather = [&](auto m0, auto m1, auto m2) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x0, m0), _mm256_shuffle_epi8(x1, m1)),
+                               _mm256_shuffle_epi8(x2, m2));
+    };
+    c0 = gather(mask3<gatherIndex, 0, 0>(), mask3<gatherIndex, 0, 1>(), mask3<gatherIndex, 0, 2>());
+    c1 = gather(mask3<gatherIndex, 1, 0>(), mask3<gatherIndex, 1, 1>(), mask3<gatherIndex, 1, 2>());
+    c2 = gather(mask3<gatherIndex, 2, 0>(), mask3<gatherIndex, 2, 1>(), mask3<gatherIndex, 2, 2>());
+}
+
+// Three channel vectors of 32 pixels to 96 interleaved bytes.
+inline void interleave3(uint8_t* p, __m256i c0, __m256i c1, __m256i c2) {
+    auto chunk = [&](auto m0, auto m1, auto m2) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(c0, m0), _mm256_shuffle_epi8(c1, m1)),
+                               _mm256_shuffle_epi8(c2, m2));
+    };
+    // o_k: lane 0 = output bytes 16k..16k+15, lane 1 = bytes 48 + 16k ...
+    const __m256i o0 = chunk(mask3<scatterIndex, 0, 0>(), mask3<scatterIndex, 1, 0>(),
+                             mask3<scatterIndex, 2, 0>());
+    const __m256i o1 = chunk(mask3<scatterIndex, 0, 1>(), mask3<scatterIndex, 1, 1>(),
+                             mask3<scatterIndex, 2, 1>());
+    const __m256i o2 = chunk(mask3<scatterIndex, 0, 2>(), mask3<scatterIndex, 1, 2>(),
+                             mask3<scatterIndex, 2, 2>());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(o0, o1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+}
+
+// Four channel vectors of 32 pixels to the four 32-byte vectors of their 128
+// interleaved bytes, in memory order.
+inline void interleave4(__m256i o[4], __m256i c0, __m256i c1, __m256i c2, __m256i c3) {
+    const __m256i lo01 = _mm256_unpacklo_epi8(c0, c1), hi01 = _mm256_unpackhi_epi8(c0, c1);
+    const __m256i lo23 = _mm256_unpacklo_epi8(c2, c3), hi23 = _mm256_unpackhi_epi8(c2, c3);
+    // q0: pixels 0..3 | 16..19, q1: 4..7 | 20..23, q2: 8..11 | 24..27, q3: 12..15 | 28..31.
+    const __m256i q0 = _mm256_unpacklo_epi16(lo01, lo23), q1 = _mm256_unpackhi_epi16(lo01, lo23);
+    const __m256i q2 = _mm256_unpacklo_epi16(hi01, hi23), q3 = _mm256_unpackhi_epi16(hi01, hi23);
+    o[0] = _mm256_permute2x128_si256(q0, q1, 0x20);
+    o[1] = _mm256_permute2x128_si256(q2, q3, 0x20);
+    o[2] = _mm256_permute2x128_si256(q0, q1, 0x31);
+    o[3] = _mm256_permute2x128_si256(q2, q3, 0x31);
+}
+
+inline __m256i load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// ---------------------------------------------------------------------------
+// Sources.
+
+// Three full-resolution planes Y, Cb, Cr.
+struct SrcPlanar444 {
+    static constexpr int kPlanes = 3;
+    const uint8_t* p[3];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return x; }
+    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
+        y = load32(p[0] + x);
+        u = load32(p[1] + x);
+        v = load32(p[2] + x);
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        y = p[0][x];
+        cb = p[1][x];
+        cr = p[2][x];
+    }
+};
+
+// Pixel order Y, Cb, Cr, in Channels bytes per pixel (a fourth byte is never
+// read). Only the three-byte form has a vector load.
+template <int Channels>
+struct SrcPixel444 {
+    static constexpr int kPlanes = 1;
+    const uint8_t* p[1];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
+    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const
+        requires(Channels == 3)
+    {
+        deinterleave3(p[0] + 3 * x, y, u, v);
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        y = p[0][Channels * x];
+        cb = p[0][Channels * x + 1];
+        cr = p[0][Channels * x + 2];
+    }
+};
+
+// Full-width Y plane, Cb and Cr planes subsampled horizontally by 2^Sub
+// (1: 4:2:2 pairs, 2: 4:1:1 groups of four). The exact path takes the chroma
+// of group min(x >> Sub, lastGroup), so pixels after the last complete group
+// use that group's chroma.
+template <int Sub>
+struct SrcPlanarSub {
+    static constexpr int kPlanes = 3;
+    const uint8_t* p[3];
+    std::ptrdiff_t lastGroup;
+    static constexpr std::ptrdiff_t offset(int k, std::ptrdiff_t x) { return k == 0 ? x : x >> Sub; }
+    static inline __m256i replicate(const uint8_t* c) {
+        if constexpr (Sub == 1) {
+            // 16 chroma bytes: lane 0 gets c0..c7, lane 1 c8..c15, each doubled.
+            const __m256i t = _mm256_permute4x64_epi64(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))), 0x50);
+            return _mm256_unpacklo_epi8(t, t);
+        } else {
+            // 8 chroma bytes: lane 0 gets c0..c3, lane 1 c4..c7, each four times.
+            const __m256i t = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+            return _mm256_shuffle_epi8(
+                t, _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5,
+                                    5, 6, 6, 6, 6, 7, 7, 7, 7));
+        }
+    }
+    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
+        y = load32(p[0] + x);
+        u = replicate(p[1] + (x >> Sub));
+        v = replicate(p[2] + (x >> Sub));
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        const std::ptrdiff_t g = (x >> Sub) < lastGroup ? (x >> Sub) : lastGroup;
+        y = p[0][x];
+        cb = p[1][g];
+        cr = p[2][g];
+    }
+};
+
+// Packed 4:2:2: pair k in bytes 4k..4k+3, with Y of its first pixel at
+// byte Y0, Cb at CB, Y of its second pixel at Y1 and Cr at CR.
+template <int Y0, int CB, int Y1, int CR>
+struct SrcPacked422 {
+    static constexpr int kPlanes = 1;
+    static constexpr int kY0 = Y0, kCb = CB, kY1 = Y1, kCr = CR;
+    const uint8_t* p[1];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return 2 * x; }
+    // Per lane (8 pixels): the 8 Y bytes, then the Cb of each pixel; and the
+    // Cr of each pixel in the low half.
+    static inline __m256i maskYU() {
+        return _mm256_setr_epi8(Y0, Y1, 4 + Y0, 4 + Y1, 8 + Y0, 8 + Y1, 12 + Y0, 12 + Y1, CB, CB,
+                                4 + CB, 4 + CB, 8 + CB, 8 + CB, 12 + CB, 12 + CB, Y0, Y1, 4 + Y0,
+                                4 + Y1, 8 + Y0, 8 + Y1, 12 + Y0, 12 + Y1, CB, CB, 4 + CB, 4 + CB,
+                                8 + CB, 8 + CB, 12 + CB, 12 + CB);
+    }
+    static inline __m256i maskV() {
+        return _mm256_setr_epi8(CR, CR, 4 + CR, 4 + CR, 8 + CR, 8 + CR, 12 + CR, 12 + CR, -1, -1, -1,
+                                -1, -1, -1, -1, -1, CR, CR, 4 + CR, 4 + CR, 8 + CR, 8 + CR, 12 + CR,
+                                12 + CR, -1, -1, -1, -1, -1, -1, -1, -1);
+    }
+    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
+        const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
+        const __m256i ta = _mm256_shuffle_epi8(a, maskYU()), tb = _mm256_shuffle_epi8(b, maskYU());
+        const __m256i sa = _mm256_shuffle_epi8(a, maskV()), sb = _mm256_shuffle_epi8(b, maskV());
+        // Quadwords in lane order a0 b0 | a1 b1; 0xD8 restores a0 a1 b0 b1.
+        y = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(ta, tb), 0xD8);
+        u = _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(ta, tb), 0xD8);
+        v = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(sa, sb), 0xD8);
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        const uint8_t* q = p[0] + 4 * (x >> 1);
+        y = q[(x & 1) ? Y1 : Y0];
+        cb = q[CB];
+        cr = q[CR];
+    }
+};
+using SrcYCbCr422 = SrcPacked422<0, 1, 2, 3>;
+using SrcYCrCb422 = SrcPacked422<0, 3, 2, 1>;
+using SrcCbYCr422 = SrcPacked422<1, 0, 3, 2>;
+
+// The last pixel of an odd-width packed row, a half pair holding the first two
+// bytes of the order: its Y and one chroma byte. With ownBoth that byte is
+// both Cb and Cr; otherwise it keeps its own role and the other chroma comes
+// from the previous pair.
+template <class Src>
+inline void halfPair(const Src& s, std::ptrdiff_t x, bool ownBoth, int& y, int& cb, int& cr) {
+    const uint8_t* q = s.p[0] + 2 * x;
+    y = q[Src::kY0];
+    const int own = q[1 - Src::kY0];
+    if (ownBoth) {
+        cb = cr = own;
+        return;
+    }
+    int py;
+    s.sample(x - 1, py, cb, cr);
+    (Src::kCb < 2 ? cb : cr) = own;
+}
+
+// ---------------------------------------------------------------------------
+// Destinations.
+
+enum class Alpha { None, Fill, Keep };
+
+// Pixel order, Channels bytes per pixel: R, G, B (or B, G, R when Bgr), then
+// for four channels alphaValue (Fill) or the byte already there (Keep).
+template <bool Bgr, int Channels, Alpha A>
+struct DstPixel {
+    static_assert((Channels == 3) == (A == Alpha::None));
+    static constexpr int kPlanes = 1;
+    static constexpr bool kPreload = A == Alpha::Keep;
+    uint8_t* p[1];
+    uint8_t alpha;
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
+    void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
+        const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
+        uint8_t* q = p[0] + Channels * x;
+        if constexpr (Channels == 3) {
+            interleave3(q, c0, g, c2);
+        } else {
+            __m256i o[4];
+            auto* out = reinterpret_cast<__m256i*>(q);
+            if constexpr (A == Alpha::Fill) {
+                interleave4(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
+                for (int i = 0; i < 4; ++i) _mm256_storeu_si256(out + i, o[i]);
+            } else {
+                // Every fourth byte comes from the destination as it was.
+                interleave4(o, c0, g, c2, _mm256_setzero_si256());
+                const __m256i keep = _mm256_set1_epi32(int(0xFF000000u));
+                for (int i = 0; i < 4; ++i)
+                    _mm256_storeu_si256(out + i, _mm256_blendv_epi8(o[i], _mm256_loadu_si256(out + i), keep));
+            }
+        }
+    }
+    void put(std::ptrdiff_t x, Rgb8 c) const {
+        uint8_t* q = p[0] + Channels * x;
+        q[0] = Bgr ? c.b : c.r;
+        q[1] = c.g;
+        q[2] = Bgr ? c.r : c.b;
+        if constexpr (A == Alpha::Fill) q[3] = alpha;
+    }
+};
+
+// Three planes R, G, B.
+struct DstPlanar {
+    static constexpr int kPlanes = 3;
+    static constexpr bool kPreload = false;
+    uint8_t* p[3];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return x; }
+    void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[0] + x), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[1] + x), g);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[2] + x), b);
+    }
+    void put(std::ptrdiff_t x, Rgb8 c) const {
+        p[0][x] = c.r;
+        p[1][x] = c.g;
+        p[2][x] = c.b;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Spans.
+
+template <class Rule, class Src, class Dst>
+inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
+    __m256i y, u, v, r, g, b;
+    s.load(x, y, u, v);
+    Rule::convert(y, u, v, r, g, b);
+    d.store(x, r, g, b);
+}
+
+// Plain byte copy (never turned into a library call: the build forbids it).
+inline void copyBytes(uint8_t* to, const uint8_t* from, std::ptrdiff_t n) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+// Pixels x .. x + n - 1 (n < 32, x a multiple of the chroma grid) through a
+// staging block on the stack.
+template <class Rule, class Src, class Dst>
+inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
+    alignas(32) uint8_t in[Src::kPlanes][128];
+    alignas(32) uint8_t out[Dst::kPlanes][128];
+    for (int k = 0; k < Src::kPlanes; ++k)
+        for (int i = 0; i < 128; i += 32)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(in[k] + i), _mm256_setzero_si256());
+    Src ts = s;
+    Dst td = d;
+    for (int k = 0; k < Src::kPlanes; ++k) {
+        const std::ptrdiff_t a = Src::offset(k, x), e = Src::offset(k, x + n);
+        copyBytes(in[k], s.p[k] + a, e - a);
+        ts.p[k] = in[k];
+    }
+    for (int k = 0; k < Dst::kPlanes; ++k) {
+        if constexpr (Dst::kPreload)
+            copyBytes(out[k], d.p[k] + Dst::offset(k, x), Dst::offset(k, x + n) - Dst::offset(k, x));
+        td.p[k] = out[k];
+    }
+    block<Rule>(ts, td, 0);
+    for (int k = 0; k < Dst::kPlanes; ++k) {
+        const std::ptrdiff_t a = Dst::offset(k, x), e = Dst::offset(k, x + n);
+        copyBytes(d.p[k] + a, out[k], e - a);
+    }
+}
+
+// Pixels 0 .. n - 1 of a row by the vector rule: whole blocks of 32, then
+// one staged block for the rest.
+template <class Rule, class Src, class Dst>
+inline void vectorSpan(const Src& s, const Dst& d, std::ptrdiff_t n) {
+    std::ptrdiff_t x = 0;
+    for (; x + kBlock <= n; x += kBlock) block<Rule>(s, d, x);
+    if (x < n) stagedBlock<Rule>(s, d, x, int(n - x));
+}
+
+// Pixels from .. to - 1 of a row by a one-pixel rule.
+template <class Rule, class Src, class Dst>
+inline void pixelSpan(const Src& s, const Dst& d, std::ptrdiff_t from, std::ptrdiff_t to) {
+    for (std::ptrdiff_t x = from; x < to; ++x) {
+        int y, cb, cr;
+        s.sample(x, y, cb, cr);
+        d.put(x, Rule::pixel(y, cb, cr));
+    }
+}
+
+// A row: the first n pixels by the vector rule, the rest up to width by the
+// exact rule.
+template <class VRule, class XRule, class Src, class Dst>
+inline void decodeRow(const Src& s, const Dst& d, std::ptrdiff_t n, std::ptrdiff_t width) {
+    vectorSpan<VRule>(s, d, n);
+    pixelSpan<XRule>(s, d, n, width);
+}
+
+}  // namespace vok::ydec

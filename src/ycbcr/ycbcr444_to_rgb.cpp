@@ -1,0 +1,146 @@
+// BT.601 decoders from YCbCr 4:4:4 (planar, three-byte and four-byte pixel
+// order) to RGB and BGR. Each function has its own split of a row between the
+// vector rule and the exact rule; the split depends on the width alone.
+#include "frame/internal.h"
+#include "ycbcr/decode_simd.h"
+#include "ycbcr/ycbcr_decoders.h"
+
+using namespace vok::ydec;
+using vok::rowAt;
+
+namespace {
+
+bool emptyRegion(RegionSize s) { return s.width < 1 || s.height < 1; }
+
+// Vector pixels of a three-byte row: blocks of 32, one of 16 when w mod 32 is
+// 16 or more, then 4 when w mod 8 is 4 or more, otherwise 8 when w mod 16 is 8
+// or more (a step of 4 takes precedence over one of 8).
+int vectorPixelsC3(int w) {
+    int n = w & ~31;
+    if (w % 32 >= 16) n += 16;
+    if (w % 8 >= 4)
+        n += 4;
+    else if (w % 16 >= 8)
+        n += 8;
+    return n;
+}
+
+// Planar source rows with one stride, any destination: first n(w) pixels of
+// every row by VRule, the rest by XRule.
+template <class VRule, class XRule, class Dst, class MakeDst, class Count>
+void planarRows(const uint8_t* const src[3], int srcStride, RegionSize size, MakeDst makeDst,
+                Count count) {
+    const int n = count(size.width);
+    for (int y = 0; y < size.height; ++y) {
+        const SrcPlanar444 s{{rowAt(src[0], srcStride, y), rowAt(src[1], srcStride, y),
+                              rowAt(src[2], srcStride, y)}};
+        decodeRow<VRule, XRule>(s, Dst(makeDst(y)), n, size.width);
+    }
+}
+
+template <bool Bgr>
+void planarToPixel3(const uint8_t* const src[3], int srcStride, uint8_t* dst, int dstStride,
+                    RegionSize size) {
+    using Dst = DstPixel<Bgr, 3, Alpha::None>;
+    planarRows<VectorQ12, ExactA, Dst>(
+        src, srcStride, size, [&](int y) { return Dst{{rowAt(dst, dstStride, y)}, 0}; },
+        [](int w) { return w & ~3; });
+}
+
+}  // namespace
+
+void q5_innerYCbCrToRGB_8u_P3C4R(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                 uint8_t* dst, int width, uint8_t alphaValue) {
+    decodeRow<VectorQ13, ExactA>(SrcPlanar444{{y, cb, cr}},
+                                 DstPixel<false, 4, Alpha::Fill>{{dst}, alphaValue}, width & ~7,
+                                 width);
+}
+
+void q5_myYCbCrToRGB_8u_P3C4R(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst,
+                              int width, int height, int srcStride, int dstStride,
+                              uint8_t alphaValue) {
+    for (int r = 0; r < height; ++r)
+        q5_innerYCbCrToRGB_8u_P3C4R(rowAt(y, srcStride, r), rowAt(cb, srcStride, r),
+                                    rowAt(cr, srcStride, r), rowAt(dst, dstStride, r), width,
+                                    alphaValue);
+}
+
+void q5_innerYCbCrToRGB_AC4R(const uint8_t* src, uint8_t* dst, int width) {
+    pixelSpan<ExactInverseTrunc>(SrcPixel444<4>{{src}}, DstPixel<false, 4, Alpha::Keep>{{dst}, 0},
+                                 0, width);
+}
+
+void q5_myYCbCrToRGBA_AC4R(const uint8_t* src, uint8_t* dst, int width, int height, int srcStride,
+                           int dstStride) {
+    for (int r = 0; r < height; ++r)
+        q5_innerYCbCrToRGB_AC4R(rowAt(src, srcStride, r), rowAt(dst, dstStride, r), width);
+}
+
+void q5_ownYCbCrToBGR_8u_P3C4R(const uint8_t* const src[3], int srcStride, uint8_t* dst,
+                               int dstStride, RegionSize size, uint8_t alphaValue) {
+    using Dst = DstPixel<true, 4, Alpha::Fill>;
+    planarRows<VectorQ13, VectorQ13, Dst>(
+        src, srcStride, size, [&](int y) { return Dst{{rowAt(dst, dstStride, y)}, alphaValue}; },
+        [](int w) { return w; });
+}
+
+StatusCode q5_vokiYCbCrToRGB_8u_P3C4R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
+                                      int32_t dstStride, RegionSize size, uint8_t alphaValue) {
+    if (!src || !dst) return StatusNullPointer;
+    if (emptyRegion(size)) return StatusBadSize;
+    if (!src[0] || !src[1] || !src[2]) return StatusNullPointer;
+    q5_myYCbCrToRGB_8u_P3C4R(src[0], src[1], src[2], dst, size.width, size.height, srcStride,
+                             dstStride, alphaValue);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYCbCrToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                     int32_t dstStride, RegionSize size) {
+    if (!src || !dst) return StatusNullPointer;
+    if (emptyRegion(size)) return StatusBadSize;
+    q5_myYCbCrToRGBA_AC4R(src, dst, size.width, size.height, srcStride, dstStride);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYCbCrToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                    int32_t dstStride, RegionSize size) {
+    if (!src || !dst) return StatusNullPointer;
+    if (emptyRegion(size)) return StatusBadSize;
+    const int n = vectorPixelsC3(size.width);
+    for (int y = 0; y < size.height; ++y)
+        decodeRow<VectorQ12, ExactA>(SrcPixel444<3>{{rowAt(src, srcStride, y)}},
+                                     DstPixel<false, 3, Alpha::None>{{rowAt(dst, dstStride, y)}, 0},
+                                     n, size.width);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYCbCrToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
+                                      int32_t dstStride, RegionSize size) {
+    if (!src || !dst || !src[0] || !src[1] || !src[2]) return StatusNullPointer;
+    if (size.height < 1 || size.width < 1) return StatusBadSize;
+    planarToPixel3<false>(src, srcStride, dst, dstStride, size);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYCbCrToBGR_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
+                                      int32_t dstStride, RegionSize size) {
+    if (!src || !dst || !src[0] || !src[1] || !src[2]) return StatusNullPointer;
+    if (size.height < 1 || size.width < 1) return StatusBadSize;
+    planarToPixel3<true>(src, srcStride, dst, dstStride, size);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYCbCrToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride,
+                                    uint8_t* const dst[3], int32_t dstStride, RegionSize size) {
+    if (!src || !dst) return StatusNullPointer;
+    if (emptyRegion(size)) return StatusBadSize;
+    if (!dst[0] || !dst[1] || !dst[2] || !src[0] || !src[1] || !src[2]) return StatusNullPointer;
+    planarRows<VectorQ13B, ExactInverse, DstPlanar>(
+        src, srcStride, size,
+        [&](int y) {
+            return DstPlanar{{rowAt(dst[0], dstStride, y), rowAt(dst[1], dstStride, y),
+                              rowAt(dst[2], dstStride, y)}};
+        },
+        [](int w) { return w & ~3; });
+    return StatusOk;
+}
