@@ -30,6 +30,21 @@ struct Rgb8 {
     uint8_t r, g, b;
 };
 
+// 32 pixels of Y, Cb and Cr as zero-extended 16-bit lanes, in the order of
+// the byte unpacks: half 0 holds pixels 0..7 and 16..23, half 1 pixels 8..15
+// and 24..31, so that packing half 0 with half 1 gives pixel order back.
+struct Samples16 {
+    __m256i y[2], u[2], v[2];
+};
+
+// Widens 32 pixels of Y, Cb, Cr bytes in pixel order.
+inline Samples16 widen(__m256i y, __m256i u, __m256i v) {
+    const __m256i z = _mm256_setzero_si256();
+    return {{_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)},
+            {_mm256_unpacklo_epi8(u, z), _mm256_unpackhi_epi8(u, z)},
+            {_mm256_unpacklo_epi8(v, z), _mm256_unpackhi_epi8(v, z)}};
+}
+
 // ---------------------------------------------------------------------------
 // Vector rules. With d = Y - 16, u = Cb - 128, v = Cr - 128 each term is
 // floor(a * k / 512): the high half of the signed product of a * 128 and k.
@@ -60,16 +75,11 @@ struct VectorRule {
                               Shift);
     }
 
-    // 32 pixels of Y, Cb, Cr bytes in pixel order to R, G, B bytes. The
-    // unpacks split each 128-bit lane in two; the packs put them back.
-    static inline void convert(__m256i y, __m256i u, __m256i v, __m256i& r, __m256i& g,
-                               __m256i& b) {
-        const __m256i z = _mm256_setzero_si256();
+    // 32 pixels of widened samples to R, G, B bytes in pixel order.
+    static inline void convert(const Samples16& t, __m256i& r, __m256i& g, __m256i& b) {
         __m256i rl, gl, bl, rh, gh, bh;
-        half(_mm256_unpacklo_epi8(y, z), _mm256_unpacklo_epi8(u, z), _mm256_unpacklo_epi8(v, z),
-             rl, gl, bl);
-        half(_mm256_unpackhi_epi8(y, z), _mm256_unpackhi_epi8(u, z), _mm256_unpackhi_epi8(v, z),
-             rh, gh, bh);
+        half(t.y[0], t.u[0], t.v[0], rl, gl, bl);
+        half(t.y[1], t.u[1], t.v[1], rh, gh, bh);
         r = _mm256_packus_epi16(rl, rh);
         g = _mm256_packus_epi16(gl, gh);
         b = _mm256_packus_epi16(bl, bh);
@@ -98,6 +108,24 @@ struct ExactRule {
     static inline Rgb8 pixel(int y, int cb, int cr) {
         const ycc::Rgb32 t = ycc::inverseExact(S, y, cb, cr, C);
         return {chopByte(t.r), chopByte(t.g), chopByte(t.b)};
+    }
+    // The same rule on eight pixels of Y, Cb, Cr in 32-bit lanes (exact
+    // products), each result clamped to 0..255 like the clamp table does.
+    static inline void lanes32(__m256i y, __m256i cb, __m256i cr, __m256i& r, __m256i& g,
+                               __m256i& b) {
+        const __m256i d = _mm256_sub_epi32(y, _mm256_set1_epi32(16));
+        const __m256i u = _mm256_sub_epi32(cb, _mm256_set1_epi32(128));
+        const __m256i v = _mm256_sub_epi32(cr, _mm256_set1_epi32(128));
+        const __m256i l = _mm256_add_epi32(_mm256_mullo_epi32(d, _mm256_set1_epi32(S.luma)),
+                                           _mm256_set1_epi32(C));
+        auto out = [](__m256i sum) {
+            const __m256i q = _mm256_srai_epi32(sum, 16);
+            return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+        };
+        r = out(_mm256_add_epi32(l, _mm256_mullo_epi32(v, _mm256_set1_epi32(S.crR))));
+        g = out(_mm256_add_epi32(_mm256_add_epi32(l, _mm256_mullo_epi32(u, _mm256_set1_epi32(S.cbG))),
+                                 _mm256_mullo_epi32(v, _mm256_set1_epi32(S.crG))));
+        b = out(_mm256_add_epi32(l, _mm256_mullo_epi32(u, _mm256_set1_epi32(S.cbB))));
     }
 };
 using ExactA = ExactRule<ycc::Bt601StudioInverseA, 32768>;          // rounded
@@ -218,22 +246,18 @@ struct SrcPlanar444 {
     }
 };
 
-// Pixel order Y, Cb, Cr, in Channels bytes per pixel (a fourth byte is never
-// read). Only the three-byte form has a vector load.
-template <int Channels>
+// Pixel order Y, Cb, Cr, three bytes per pixel.
 struct SrcPixel444 {
     static constexpr int kPlanes = 1;
     const uint8_t* p[1];
-    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
-    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const
-        requires(Channels == 3)
-    {
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return 3 * x; }
+    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
         deinterleave3(p[0] + 3 * x, y, u, v);
     }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
-        y = p[0][Channels * x];
-        cb = p[0][Channels * x + 1];
-        cr = p[0][Channels * x + 2];
+        y = p[0][3 * x];
+        cb = p[0][3 * x + 1];
+        cr = p[0][3 * x + 2];
     }
 };
 
@@ -247,24 +271,41 @@ struct SrcPlanarSub {
     const uint8_t* p[3];
     std::ptrdiff_t lastGroup;
     static constexpr std::ptrdiff_t offset(int k, std::ptrdiff_t x) { return k == 0 ? x : x >> Sub; }
-    static inline __m256i replicate(const uint8_t* c) {
-        if constexpr (Sub == 1) {
-            // 16 chroma bytes: lane 0 gets c0..c7, lane 1 c8..c15, each doubled.
-            const __m256i t = _mm256_permute4x64_epi64(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c))), 0x50);
-            return _mm256_unpacklo_epi8(t, t);
-        } else {
-            // 8 chroma bytes: lane 0 gets c0..c3, lane 1 c4..c7, each four times.
-            const __m256i t = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
-            return _mm256_shuffle_epi8(
-                t, _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5,
-                                    5, 6, 6, 6, 6, 7, 7, 7, 7));
-        }
+    // Byte 2i of lane L of half h takes the chroma sample of pixel
+    // 16L + 8h + i, byte 2i + 1 is cleared: replicated, zero-extended chroma.
+    static constexpr uint8_t chromaIndex(int h, int j) {
+        const int lane = j / 16, i = (j % 16) / 2;
+        return j % 2 ? uint8_t(0x80) : uint8_t((16 * lane + 8 * h + i) >> Sub);
     }
-    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
-        y = load32(p[0] + x);
-        u = replicate(p[1] + (x >> Sub));
-        v = replicate(p[2] + (x >> Sub));
+    template <int H>
+    static inline __m256i chromaMask() {
+        alignas(32) static constexpr uint8_t m[32] = {
+            chromaIndex(H, 0),  chromaIndex(H, 1),  chromaIndex(H, 2),  chromaIndex(H, 3),
+            chromaIndex(H, 4),  chromaIndex(H, 5),  chromaIndex(H, 6),  chromaIndex(H, 7),
+            chromaIndex(H, 8),  chromaIndex(H, 9),  chromaIndex(H, 10), chromaIndex(H, 11),
+            chromaIndex(H, 12), chromaIndex(H, 13), chromaIndex(H, 14), chromaIndex(H, 15),
+            chromaIndex(H, 16), chromaIndex(H, 17), chromaIndex(H, 18), chromaIndex(H, 19),
+            chromaIndex(H, 20), chromaIndex(H, 21), chromaIndex(H, 22), chromaIndex(H, 23),
+            chromaIndex(H, 24), chromaIndex(H, 25), chromaIndex(H, 26), chromaIndex(H, 27),
+            chromaIndex(H, 28), chromaIndex(H, 29), chromaIndex(H, 30), chromaIndex(H, 31)};
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+    // The 32 >> Sub chroma samples of a block, in both lanes.
+    static inline __m256i chromaBytes(const uint8_t* c) {
+        if constexpr (Sub == 1)
+            return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+        else
+            return _mm256_broadcastsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+    }
+    void load16(std::ptrdiff_t x, Samples16& t) const {
+        const __m256i y = load32(p[0] + x), z = _mm256_setzero_si256();
+        const __m256i cb = chromaBytes(p[1] + (x >> Sub)), cr = chromaBytes(p[2] + (x >> Sub));
+        t.y[0] = _mm256_unpacklo_epi8(y, z);
+        t.y[1] = _mm256_unpackhi_epi8(y, z);
+        t.u[0] = _mm256_shuffle_epi8(cb, chromaMask<0>());
+        t.u[1] = _mm256_shuffle_epi8(cb, chromaMask<1>());
+        t.v[0] = _mm256_shuffle_epi8(cr, chromaMask<0>());
+        t.v[1] = _mm256_shuffle_epi8(cr, chromaMask<1>());
     }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
         const std::ptrdiff_t g = (x >> Sub) < lastGroup ? (x >> Sub) : lastGroup;
@@ -282,27 +323,26 @@ struct SrcPacked422 {
     static constexpr int kY0 = Y0, kCb = CB, kY1 = Y1, kCr = CR;
     const uint8_t* p[1];
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return 2 * x; }
-    // Per lane (8 pixels): the 8 Y bytes, then the Cb of each pixel; and the
-    // Cr of each pixel in the low half.
-    static inline __m256i maskYU() {
-        return _mm256_setr_epi8(Y0, Y1, 4 + Y0, 4 + Y1, 8 + Y0, 8 + Y1, 12 + Y0, 12 + Y1, CB, CB,
-                                4 + CB, 4 + CB, 8 + CB, 8 + CB, 12 + CB, 12 + CB, Y0, Y1, 4 + Y0,
-                                4 + Y1, 8 + Y0, 8 + Y1, 12 + Y0, 12 + Y1, CB, CB, 4 + CB, 4 + CB,
-                                8 + CB, 8 + CB, 12 + CB, 12 + CB);
+    // Per lane (8 pixels): the chroma byte at offset C of each pixel's pair,
+    // zero-extended to 16 bits.
+    template <int C>
+    static inline __m256i maskChroma16() {
+        return _mm256_setr_epi8(C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1, 12 + C, -1,
+                                12 + C, -1, C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1,
+                                12 + C, -1, 12 + C, -1);
     }
-    static inline __m256i maskV() {
-        return _mm256_setr_epi8(CR, CR, 4 + CR, 4 + CR, 8 + CR, 8 + CR, 12 + CR, 12 + CR, -1, -1, -1,
-                                -1, -1, -1, -1, -1, CR, CR, 4 + CR, 4 + CR, 8 + CR, 8 + CR, 12 + CR,
-                                12 + CR, -1, -1, -1, -1, -1, -1, -1, -1);
-    }
-    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
+    // Widened samples straight from the packed bytes: each half is one lane
+    // of the first 32 bytes and the same lane of the next 32.
+    void load16(std::ptrdiff_t x, Samples16& t) const {
         const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
-        const __m256i ta = _mm256_shuffle_epi8(a, maskYU()), tb = _mm256_shuffle_epi8(b, maskYU());
-        const __m256i sa = _mm256_shuffle_epi8(a, maskV()), sb = _mm256_shuffle_epi8(b, maskV());
-        // Quadwords in lane order a0 b0 | a1 b1; 0xD8 restores a0 a1 b0 b1.
-        y = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(ta, tb), 0xD8);
-        u = _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(ta, tb), 0xD8);
-        v = _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(sa, sb), 0xD8);
+        const __m256i h[2] = {_mm256_permute2x128_si256(a, b, 0x20),
+                              _mm256_permute2x128_si256(a, b, 0x31)};
+        for (int i = 0; i < 2; ++i) {
+            t.y[i] = Y0 == 0 ? _mm256_and_si256(h[i], _mm256_set1_epi16(0xFF))
+                             : _mm256_srli_epi16(h[i], 8);
+            t.u[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CB>());
+            t.v[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CR>());
+        }
     }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
         const uint8_t* q = p[0] + 4 * (x >> 1);
@@ -336,15 +376,14 @@ inline void halfPair(const Src& s, std::ptrdiff_t x, bool ownBoth, int& y, int& 
 // ---------------------------------------------------------------------------
 // Destinations.
 
-enum class Alpha { None, Fill, Keep };
+enum class Alpha { None, Fill };
 
 // Pixel order, Channels bytes per pixel: R, G, B (or B, G, R when Bgr), then
-// for four channels alphaValue (Fill) or the byte already there (Keep).
+// for four channels alphaValue.
 template <bool Bgr, int Channels, Alpha A>
 struct DstPixel {
     static_assert((Channels == 3) == (A == Alpha::None));
     static constexpr int kPlanes = 1;
-    static constexpr bool kPreload = A == Alpha::Keep;
     uint8_t* p[1];
     uint8_t alpha;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
@@ -355,17 +394,8 @@ struct DstPixel {
             interleave3(q, c0, g, c2);
         } else {
             __m256i o[4];
-            auto* out = reinterpret_cast<__m256i*>(q);
-            if constexpr (A == Alpha::Fill) {
-                interleave4(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
-                for (int i = 0; i < 4; ++i) _mm256_storeu_si256(out + i, o[i]);
-            } else {
-                // Every fourth byte comes from the destination as it was.
-                interleave4(o, c0, g, c2, _mm256_setzero_si256());
-                const __m256i keep = _mm256_set1_epi32(int(0xFF000000u));
-                for (int i = 0; i < 4; ++i)
-                    _mm256_storeu_si256(out + i, _mm256_blendv_epi8(o[i], _mm256_loadu_si256(out + i), keep));
-            }
+            interleave4(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
+            for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(q) + i, o[i]);
         }
     }
     void put(std::ptrdiff_t x, Rgb8 c) const {
@@ -380,7 +410,6 @@ struct DstPixel {
 // Three planes R, G, B.
 struct DstPlanar {
     static constexpr int kPlanes = 3;
-    static constexpr bool kPreload = false;
     uint8_t* p[3];
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return x; }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
@@ -400,9 +429,16 @@ struct DstPlanar {
 
 template <class Rule, class Src, class Dst>
 inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
-    __m256i y, u, v, r, g, b;
-    s.load(x, y, u, v);
-    Rule::convert(y, u, v, r, g, b);
+    Samples16 t;
+    if constexpr (requires { s.load16(x, t); }) {
+        s.load16(x, t);
+    } else {
+        __m256i y, u, v;
+        s.load(x, y, u, v);
+        t = widen(y, u, v);
+    }
+    __m256i r, g, b;
+    Rule::convert(t, r, g, b);
     d.store(x, r, g, b);
 }
 
@@ -427,11 +463,7 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
         copyBytes(in[k], s.p[k] + a, e - a);
         ts.p[k] = in[k];
     }
-    for (int k = 0; k < Dst::kPlanes; ++k) {
-        if constexpr (Dst::kPreload)
-            copyBytes(out[k], d.p[k] + Dst::offset(k, x), Dst::offset(k, x + n) - Dst::offset(k, x));
-        td.p[k] = out[k];
-    }
+    for (int k = 0; k < Dst::kPlanes; ++k) td.p[k] = out[k];
     block<Rule>(ts, td, 0);
     for (int k = 0; k < Dst::kPlanes; ++k) {
         const std::ptrdiff_t a = Dst::offset(k, x), e = Dst::offset(k, x + n);

@@ -65,9 +65,31 @@ void q5_myYCbCrToRGB_8u_P3C4R(const uint8_t* y, const uint8_t* cb, const uint8_t
                                     alphaValue);
 }
 
+// Eight four-byte pixels per step, the exact rule in 32-bit lanes; the last
+// width mod 8 pixels through masked loads and stores of whole pixels. The
+// destination's fourth byte is read back and kept.
 void q5_innerYCbCrToRGB_AC4R(const uint8_t* src, uint8_t* dst, int width) {
-    pixelSpan<ExactInverseTrunc>(SrcPixel444<4>{{src}}, DstPixel<false, 4, Alpha::Keep>{{dst}, 0},
-                                 0, width);
+    const __m256i low = _mm256_set1_epi32(0xFF), alpha = _mm256_set1_epi32(int(0xFF000000u));
+    auto step = [&](__m256i s, __m256i old) {
+        __m256i r, g, b;
+        ExactInverseTrunc::lanes32(_mm256_and_si256(s, low), _mm256_and_si256(_mm256_srli_epi32(s, 8), low),
+                                   _mm256_and_si256(_mm256_srli_epi32(s, 16), low), r, g, b);
+        return _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                               _mm256_or_si256(_mm256_slli_epi32(b, 16), _mm256_and_si256(old, alpha)));
+    };
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        auto* s = reinterpret_cast<const __m256i*>(src + 4 * x);
+        auto* d = reinterpret_cast<__m256i*>(dst + 4 * x);
+        _mm256_storeu_si256(d, step(_mm256_loadu_si256(s), _mm256_loadu_si256(d)));
+    }
+    if (x < width) {
+        const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - x),
+                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        auto* s = reinterpret_cast<const int*>(src + 4 * x);
+        auto* d = reinterpret_cast<int*>(dst + 4 * x);
+        _mm256_maskstore_epi32(d, m, step(_mm256_maskload_epi32(s, m), _mm256_maskload_epi32(d, m)));
+    }
 }
 
 void q5_myYCbCrToRGBA_AC4R(const uint8_t* src, uint8_t* dst, int width, int height, int srcStride,
@@ -108,7 +130,7 @@ StatusCode q5_vokiYCbCrToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8
     if (emptyRegion(size)) return StatusBadSize;
     const int n = vectorPixelsC3(size.width);
     for (int y = 0; y < size.height; ++y)
-        decodeRow<VectorQ12, ExactA>(SrcPixel444<3>{{rowAt(src, srcStride, y)}},
+        decodeRow<VectorQ12, ExactA>(SrcPixel444{{rowAt(src, srcStride, y)}},
                                      DstPixel<false, 3, Alpha::None>{{rowAt(dst, dstStride, y)}, 0},
                                      n, size.width);
     return StatusOk;
