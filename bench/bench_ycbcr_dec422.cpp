@@ -113,195 +113,94 @@ const Plane k1{1, 1}, k2{2, 1}, k3{3, 1}, k4{4, 1}, kHalf{1, 2}, kQuarter{1, 4};
 
 RegionSize size(const Frame& f) { return {f.width, f.height}; }
 
+// A peer's run where that peer is installed, nothing otherwise.
+#ifdef VOK_PEER_LIBYUV
+#define LIBYUV_RUN(...) Run([](Buffers& b, const Frame& f) { __VA_ARGS__; })
+#else
+#define LIBYUV_RUN(...) Run()
+#endif
+#ifdef VOK_PEER_OPENCV4
+#define OPENCV_RUN(from, to, code) opencv(from, to, cv::code)
+#else
+#define OPENCV_RUN(from, to, code) Run()
+#endif
+#ifdef VOK_PEER_LIBSWSCALE
+#define SWSCALE_RUN(from, to) swscale(AV_PIX_FMT_##from, AV_PIX_FMT_##to)
+#else
+#define SWSCALE_RUN(from, to) Run()
+#endif
+
+// libyuv arguments of a three-plane source and one destination.
+#define YUV3 b.s[0], b.srcStride[0], b.s[1], b.srcStride[1], b.s[2], b.srcStride[2], b.d[0], \
+             b.dstStride[0], f.width, f.height
+#define YUV1 b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], f.width, f.height
+
+struct Op {
+    const char* name;
+    std::vector<Plane> src, dst;
+    Run ours, yuv, cv, sws;
+};
+
 const bool registered = [] {
-    using P = std::pair<std::string, Run>;
-    std::vector<P> impls;
-
-    // ---- 4:4:4 planar ----
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCrToBGR_8u_P3C4R(b.s, b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255);
-              }}};
-#ifdef VOK_PEER_LIBYUV
-    impls.push_back(P{"libyuv", [](Buffers& b, const Frame& f) {
-                          libyuv::I444ToARGB(b.s[0], b.srcStride[0], b.s[1], b.srcStride[1], b.s[2],
-                                             b.srcStride[2], b.d[0], b.dstStride[0], f.width, f.height);
-                      }});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV444P, AV_PIX_FMT_BGRA)});
-#endif
-    addOp("YCbCrToBGR_8u_P3C4R", {k1, k1, k1}, {k4}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCrToRGB_8u_P3C4R(b.s, b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255);
-              }}};
-#ifdef VOK_PEER_LIBYUV
-    impls.push_back(P{"libyuv", [](Buffers& b, const Frame& f) {
-                          libyuv::I444ToABGR(b.s[0], b.srcStride[0], b.s[1], b.srcStride[1], b.s[2],
-                                             b.srcStride[2], b.d[0], b.dstStride[0], f.width, f.height);
-                      }});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV444P, AV_PIX_FMT_RGBA)});
-#endif
-    addOp("YCbCrToRGB_8u_P3C4R", {k1, k1, k1}, {k4}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCrToRGB_8u_P3C3R(b.s, b.srcStride[0], b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_LIBYUV
-    impls.push_back(P{"libyuv", [](Buffers& b, const Frame& f) {
-                          libyuv::I444ToRAW(b.s[0], b.srcStride[0], b.s[1], b.srcStride[1], b.s[2],
-                                            b.srcStride[2], b.d[0], b.dstStride[0], f.width, f.height);
-                      }});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV444P, AV_PIX_FMT_RGB24)});
-#endif
-    addOp("YCbCrToRGB_8u_P3C3R", {k1, k1, k1}, {k3}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCrToRGB_8u_P3R(b.s, b.srcStride[0], b.d, b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV444P, AV_PIX_FMT_GBRP)});
-#endif
-    addOp("YCbCrToRGB_8u_P3R", {k1, k1, k1}, {k1, k1, k1}, impls);
-
-    // ---- 4:4:4 pixel order ----
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCrToRGB_8u_C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_OPENCV4
-    impls.push_back(P{"opencv", opencv(CV_8UC3, CV_8UC3, cv::COLOR_YCrCb2RGB)});
-#endif
-    addOp("YCbCrToRGB_8u_C3R", {k3}, {k3}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCrToRGB_8u_AC4R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f));
-              }}};
-    addOp("YCbCrToRGB_8u_AC4R", {k4}, {k4}, impls);
-
-    // ---- 4:2:2 planar ----
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCr422ToRGB_8u_P3C3R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_LIBYUV
-    impls.push_back(P{"libyuv", [](Buffers& b, const Frame& f) {
-                          libyuv::I422ToRAW(b.s[0], b.srcStride[0], b.s[1], b.srcStride[1], b.s[2],
-                                            b.srcStride[2], b.d[0], b.dstStride[0], f.width, f.height);
-                      }});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV422P, AV_PIX_FMT_RGB24)});
-#endif
-    addOp("YCbCr422ToRGB_8u_P3C3R", {k1, kHalf, kHalf}, {k3}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCr422ToBGR_8u_P3C3R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_LIBYUV
-    impls.push_back(P{"libyuv", [](Buffers& b, const Frame& f) {
-                          libyuv::I422ToRGB24(b.s[0], b.srcStride[0], b.s[1], b.srcStride[1], b.s[2],
-                                              b.srcStride[2], b.d[0], b.dstStride[0], f.width, f.height);
-                      }});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV422P, AV_PIX_FMT_BGR24)});
-#endif
-    addOp("YCbCr422ToBGR_8u_P3C3R", {k1, kHalf, kHalf}, {k3}, impls);
-
-    // ---- packed 4:2:2 to planes ----
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCr422ToRGB_8u_C2P3R(b.s[0], b.srcStride[0], b.d, b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUYV422, AV_PIX_FMT_GBRP)});
-#endif
-    addOp("YCbCr422ToRGB_8u_C2P3R", {k2}, {k1, k1, k1}, impls);
-
-    // ---- 4:1:1 planar ----
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCr411ToBGR_8u_P3C3R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV411P, AV_PIX_FMT_BGR24)});
-#endif
-    addOp("YCbCr411ToBGR_8u_P3C3R", {k1, kQuarter, kQuarter}, {k3}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCr411ToBGR_8u_P3C4R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f), 255);
-              }}};
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUV411P, AV_PIX_FMT_BGRA)});
-#endif
-    addOp("YCbCr411ToBGR_8u_P3C4R", {k1, kQuarter, kQuarter}, {k4}, impls);
-
-    // ---- packed 4:2:2 to pixel order ----
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCr422ToBGR_8u_C2C4R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255);
-              }}};
-#ifdef VOK_PEER_LIBYUV
-    impls.push_back(P{"libyuv", [](Buffers& b, const Frame& f) {
-                          libyuv::YUY2ToARGB(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], f.width, f.height);
-                      }});
-#endif
-#ifdef VOK_PEER_OPENCV4
-    impls.push_back(P{"opencv", opencv(CV_8UC2, CV_8UC4, cv::COLOR_YUV2BGRA_YUY2)});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUYV422, AV_PIX_FMT_BGRA)});
-#endif
-    addOp("YCbCr422ToBGR_8u_C2C4R", {k2}, {k4}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCbCr422ToRGB_8u_C2C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_OPENCV4
-    impls.push_back(P{"opencv", opencv(CV_8UC2, CV_8UC3, cv::COLOR_YUV2RGB_YUY2)});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YUYV422, AV_PIX_FMT_RGB24)});
-#endif
-    addOp("YCbCr422ToRGB_8u_C2C3R", {k2}, {k3}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiYCrCb422ToRGB_8u_C2C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_OPENCV4
-    impls.push_back(P{"opencv", opencv(CV_8UC2, CV_8UC3, cv::COLOR_YUV2RGB_YVYU)});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_YVYU422, AV_PIX_FMT_RGB24)});
-#endif
-    addOp("YCrCb422ToRGB_8u_C2C3R", {k2}, {k3}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiCbYCr422ToBGR_8u_C2C4R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255);
-              }}};
-#ifdef VOK_PEER_LIBYUV
-    impls.push_back(P{"libyuv", [](Buffers& b, const Frame& f) {
-                          libyuv::UYVYToARGB(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], f.width, f.height);
-                      }});
-#endif
-#ifdef VOK_PEER_OPENCV4
-    impls.push_back(P{"opencv", opencv(CV_8UC2, CV_8UC4, cv::COLOR_YUV2BGRA_UYVY)});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_UYVY422, AV_PIX_FMT_BGRA)});
-#endif
-    addOp("CbYCr422ToBGR_8u_C2C4R", {k2}, {k4}, impls);
-
-    impls = {P{"vokcc", [](Buffers& b, const Frame& f) {
-                  vokiCbYCr422ToRGB_8u_C2C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f));
-              }}};
-#ifdef VOK_PEER_OPENCV4
-    impls.push_back(P{"opencv", opencv(CV_8UC2, CV_8UC3, cv::COLOR_YUV2RGB_UYVY)});
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-    impls.push_back(P{"swscale", swscale(AV_PIX_FMT_UYVY422, AV_PIX_FMT_RGB24)});
-#endif
-    addOp("CbYCr422ToRGB_8u_C2C3R", {k2}, {k3}, impls);
+    const Op ops[] = {
+        {"YCbCrToBGR_8u_P3C4R", {k1, k1, k1}, {k4},
+         [](Buffers& b, const Frame& f) { vokiYCbCrToBGR_8u_P3C4R(b.s, b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255); },
+         LIBYUV_RUN(libyuv::I444ToARGB(YUV3)), Run(), SWSCALE_RUN(YUV444P, BGRA)},
+        {"YCbCrToRGB_8u_P3C4R", {k1, k1, k1}, {k4},
+         [](Buffers& b, const Frame& f) { vokiYCbCrToRGB_8u_P3C4R(b.s, b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255); },
+         LIBYUV_RUN(libyuv::I444ToABGR(YUV3)), Run(), SWSCALE_RUN(YUV444P, RGBA)},
+        {"YCbCrToRGB_8u_P3C3R", {k1, k1, k1}, {k3},
+         [](Buffers& b, const Frame& f) { vokiYCbCrToRGB_8u_P3C3R(b.s, b.srcStride[0], b.d[0], b.dstStride[0], size(f)); },
+         LIBYUV_RUN(libyuv::I444ToRAW(YUV3)), Run(), SWSCALE_RUN(YUV444P, RGB24)},
+        {"YCbCrToRGB_8u_P3R", {k1, k1, k1}, {k1, k1, k1},
+         [](Buffers& b, const Frame& f) { vokiYCbCrToRGB_8u_P3R(b.s, b.srcStride[0], b.d, b.dstStride[0], size(f)); },
+         Run(), Run(), SWSCALE_RUN(YUV444P, GBRP)},
+        {"YCbCrToRGB_8u_C3R", {k3}, {k3},
+         [](Buffers& b, const Frame& f) { vokiYCbCrToRGB_8u_C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f)); },
+         Run(), OPENCV_RUN(CV_8UC3, CV_8UC3, COLOR_YCrCb2RGB), Run()},
+        {"YCbCrToRGB_8u_AC4R", {k4}, {k4},
+         [](Buffers& b, const Frame& f) { vokiYCbCrToRGB_8u_AC4R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f)); },
+         Run(), Run(), Run()},
+        {"YCbCr422ToRGB_8u_P3C3R", {k1, kHalf, kHalf}, {k3},
+         [](Buffers& b, const Frame& f) { vokiYCbCr422ToRGB_8u_P3C3R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f)); },
+         LIBYUV_RUN(libyuv::I422ToRAW(YUV3)), Run(), SWSCALE_RUN(YUV422P, RGB24)},
+        {"YCbCr422ToBGR_8u_P3C3R", {k1, kHalf, kHalf}, {k3},
+         [](Buffers& b, const Frame& f) { vokiYCbCr422ToBGR_8u_P3C3R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f)); },
+         LIBYUV_RUN(libyuv::I422ToRGB24(YUV3)), Run(), SWSCALE_RUN(YUV422P, BGR24)},
+        {"YCbCr422ToRGB_8u_C2P3R", {k2}, {k1, k1, k1},
+         [](Buffers& b, const Frame& f) { vokiYCbCr422ToRGB_8u_C2P3R(b.s[0], b.srcStride[0], b.d, b.dstStride[0], size(f)); },
+         Run(), Run(), SWSCALE_RUN(YUYV422, GBRP)},
+        {"YCbCr411ToBGR_8u_P3C3R", {k1, kQuarter, kQuarter}, {k3},
+         [](Buffers& b, const Frame& f) { vokiYCbCr411ToBGR_8u_P3C3R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f)); },
+         Run(), Run(), SWSCALE_RUN(YUV411P, BGR24)},
+        {"YCbCr411ToBGR_8u_P3C4R", {k1, kQuarter, kQuarter}, {k4},
+         [](Buffers& b, const Frame& f) { vokiYCbCr411ToBGR_8u_P3C4R(b.s, b.srcStride.data(), b.d[0], b.dstStride[0], size(f), 255); },
+         Run(), Run(), SWSCALE_RUN(YUV411P, BGRA)},
+        {"YCbCr422ToBGR_8u_C2C4R", {k2}, {k4},
+         [](Buffers& b, const Frame& f) { vokiYCbCr422ToBGR_8u_C2C4R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255); },
+         LIBYUV_RUN(libyuv::YUY2ToARGB(YUV1)), OPENCV_RUN(CV_8UC2, CV_8UC4, COLOR_YUV2BGRA_YUY2),
+         SWSCALE_RUN(YUYV422, BGRA)},
+        {"YCbCr422ToRGB_8u_C2C3R", {k2}, {k3},
+         [](Buffers& b, const Frame& f) { vokiYCbCr422ToRGB_8u_C2C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f)); },
+         Run(), OPENCV_RUN(CV_8UC2, CV_8UC3, COLOR_YUV2RGB_YUY2), SWSCALE_RUN(YUYV422, RGB24)},
+        {"YCrCb422ToRGB_8u_C2C3R", {k2}, {k3},
+         [](Buffers& b, const Frame& f) { vokiYCrCb422ToRGB_8u_C2C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f)); },
+         Run(), OPENCV_RUN(CV_8UC2, CV_8UC3, COLOR_YUV2RGB_YVYU), SWSCALE_RUN(YVYU422, RGB24)},
+        {"CbYCr422ToBGR_8u_C2C4R", {k2}, {k4},
+         [](Buffers& b, const Frame& f) { vokiCbYCr422ToBGR_8u_C2C4R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f), 255); },
+         LIBYUV_RUN(libyuv::UYVYToARGB(YUV1)), OPENCV_RUN(CV_8UC2, CV_8UC4, COLOR_YUV2BGRA_UYVY),
+         SWSCALE_RUN(UYVY422, BGRA)},
+        {"CbYCr422ToRGB_8u_C2C3R", {k2}, {k3},
+         [](Buffers& b, const Frame& f) { vokiCbYCr422ToRGB_8u_C2C3R(b.s[0], b.srcStride[0], b.d[0], b.dstStride[0], size(f)); },
+         Run(), OPENCV_RUN(CV_8UC2, CV_8UC3, COLOR_YUV2RGB_UYVY), SWSCALE_RUN(UYVY422, RGB24)},
+    };
+    for (const Op& op : ops) {
+        std::vector<std::pair<std::string, Run>> impls = {{"vokcc", op.ours}};
+        if (op.yuv) impls.emplace_back("libyuv", op.yuv);
+        if (op.cv) impls.emplace_back("opencv", op.cv);
+        if (op.sws) impls.emplace_back("swscale", op.sws);
+        addOp(op.name, op.src, op.dst, impls);
+    }
     return true;
 }();
 

@@ -62,10 +62,15 @@ void packedToPlanes(const uint8_t* src, uint8_t* r, uint8_t* g, uint8_t* b, int 
     }
 }
 
-StatusCode checkPackedToPlanes(const uint8_t* src, uint8_t* const dst[3], RegionSize size) {
+using PackedRows = void (*)(const uint8_t*, uint8_t*, uint8_t*, uint8_t*, int, int, int, int);
+
+// src and dst, then the size, then the three planes; then the row loop.
+StatusCode packedToPlanesEntry(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                               int32_t dstStride, RegionSize size, PackedRows rows) {
     if (!src || !dst) return StatusNullPointer;
     if (size.width < 1 || size.height < 1) return StatusBadSize;
     if (!dst[0] || !dst[1] || !dst[2]) return StatusNullPointer;
+    rows(src, dst[0], dst[1], dst[2], size.width, size.height, srcStride, dstStride);
     return StatusOk;
 }
 
@@ -105,16 +110,10 @@ StatusCode q5_vokiYCbCr422ToBGR_8u_P3C3R(const uint8_t* const src[3], const int3
 
 StatusCode q5_vokiYCbCr422ToRGB_8u_C2P3R(const uint8_t* src, int32_t srcStride,
                                          uint8_t* const dst[3], int32_t dstStride, RegionSize size) {
-    if (const StatusCode st = checkPackedToPlanes(src, dst, size)) return st;
-    q5_myYCbCr422ToRGB_C2_C3P2R(src, dst[0], dst[1], dst[2], size.width, size.height, srcStride,
-                                dstStride);
-    return StatusOk;
+    return packedToPlanesEntry(src, srcStride, dst, dstStride, size, q5_myYCbCr422ToRGB_C2_C3P2R);
 }
 
 StatusCode q5_vokiYCrCb422ToRGB_8u_C2P3R(const uint8_t* src, int32_t srcStride,
                                          uint8_t* const dst[3], int32_t dstStride, RegionSize size) {
-    if (const StatusCode st = checkPackedToPlanes(src, dst, size)) return st;
-    q5_myYCrCb422ToRGB_C2_C3P2R(src, dst[0], dst[1], dst[2], size.width, size.height, srcStride,
-                                dstStride);
-    return StatusOk;
+    return packedToPlanesEntry(src, srcStride, dst, dstStride, size, q5_myYCrCb422ToRGB_C2_C3P2R);
 }

@@ -38,13 +38,17 @@ void planarRows(const uint8_t* const src[3], int srcStride, RegionSize size, Mak
     }
 }
 
+// Checks every pointer, then the size, then converts.
 template <bool Bgr>
-void planarToPixel3(const uint8_t* const src[3], int srcStride, uint8_t* dst, int dstStride,
-                    RegionSize size) {
+StatusCode planarToPixel3(const uint8_t* const src[3], int srcStride, uint8_t* dst, int dstStride,
+                          RegionSize size) {
+    if (!src || !dst || !src[0] || !src[1] || !src[2]) return StatusNullPointer;
+    if (size.height < 1 || size.width < 1) return StatusBadSize;
     using Dst = DstPixel<Bgr, 3, Alpha::None>;
     planarRows<VectorQ12, ExactA, Dst>(
         src, srcStride, size, [&](int y) { return Dst{{rowAt(dst, dstStride, y)}, 0}; },
         [](int w) { return w & ~3; });
+    return StatusOk;
 }
 
 }  // namespace
@@ -138,18 +142,12 @@ StatusCode q5_vokiYCbCrToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8
 
 StatusCode q5_vokiYCbCrToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
                                       int32_t dstStride, RegionSize size) {
-    if (!src || !dst || !src[0] || !src[1] || !src[2]) return StatusNullPointer;
-    if (size.height < 1 || size.width < 1) return StatusBadSize;
-    planarToPixel3<false>(src, srcStride, dst, dstStride, size);
-    return StatusOk;
+    return planarToPixel3<false>(src, srcStride, dst, dstStride, size);
 }
 
 StatusCode q5_vokiYCbCrToBGR_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
                                       int32_t dstStride, RegionSize size) {
-    if (!src || !dst || !src[0] || !src[1] || !src[2]) return StatusNullPointer;
-    if (size.height < 1 || size.width < 1) return StatusBadSize;
-    planarToPixel3<true>(src, srcStride, dst, dstStride, size);
-    return StatusOk;
+    return planarToPixel3<true>(src, srcStride, dst, dstStride, size);
 }
 
 StatusCode q5_vokiYCbCrToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride,
