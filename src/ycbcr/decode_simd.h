@@ -1,13 +1,14 @@
 // Building blocks of the BT.601 YCbCr decoders: the vector rules (16-bit
 // lanes, every product floored on its own), the exact rules (32-bit integers),
-// source layouts that yield Y, Cb and Cr bytes per pixel (chroma replicated
-// over its pair or group), destination layouts that take R, G and B bytes, and
-// the spans that run a rule over a run of pixels of one row.
+// source layouts that yield Y, Cb and Cr per pixel (chroma replicated over its
+// pair or group), destination layouts that take R, G and B bytes, and the
+// spans that run a rule over a run of pixels of one row.
 //
 // A source or destination layout is a small struct of row pointers with:
 //   kPlanes, p[kPlanes]          the row start of each plane;
 //   offset(k, x)                 byte offset of pixel x in plane k;
-//   load/store(x, ...)           32 pixels from pixel x (vector path);
+//   load(x, ...) or load16(x, t) 32 pixels from pixel x as bytes or widened
+//   store(x, ...)                (vector path);
 //   sample/put(x, ...)           one pixel (exact path).
 // A run of fewer than 32 pixels goes through a stack staging block: only the
 // bytes of those pixels are copied in and out, so no byte outside the region
@@ -83,16 +84,6 @@ struct VectorRule {
         r = _mm256_packus_epi16(rl, rh);
         g = _mm256_packus_epi16(gl, gh);
         b = _mm256_packus_epi16(bl, bh);
-    }
-
-    // The same rule for one pixel, in plain integers.
-    static inline Rgb8 pixel(int y, int cb, int cr) {
-        const int d = y - 16, u = cb - 128, v = cr - 128;
-        const int l = ycc::vectorTerm(d, S.luma, 9) + Round;
-        const int tu = ycc::vectorTerm(u, S.cbG, 9), tv = ycc::vectorTerm(v, S.crG, 9);
-        const int gs = S.cbG < 0 ? l + tv + tu : l - (tu + tv);
-        return {ycc::sat8((l + ycc::vectorTerm(v, S.crR, 9)) >> Shift), ycc::sat8(gs >> Shift),
-                ycc::sat8((l + ycc::vectorTerm(u, S.cbB, 9)) >> Shift)};
     }
 };
 

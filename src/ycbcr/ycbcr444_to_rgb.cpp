@@ -104,10 +104,11 @@ void q5_myYCbCrToRGBA_AC4R(const uint8_t* src, uint8_t* dst, int width, int heig
 
 void q5_ownYCbCrToBGR_8u_P3C4R(const uint8_t* const src[3], int srcStride, uint8_t* dst,
                                int dstStride, RegionSize size, uint8_t alphaValue) {
-    using Dst = DstPixel<true, 4, Alpha::Fill>;
-    planarRows<VectorQ13, VectorQ13, Dst>(
-        src, srcStride, size, [&](int y) { return Dst{{rowAt(dst, dstStride, y)}, alphaValue}; },
-        [](int w) { return w; });
+    for (int y = 0; y < size.height; ++y)
+        vectorSpan<VectorQ13>(SrcPlanar444{{rowAt(src[0], srcStride, y), rowAt(src[1], srcStride, y),
+                                            rowAt(src[2], srcStride, y)}},
+                              DstPixel<true, 4, Alpha::Fill>{{rowAt(dst, dstStride, y)}, alphaValue},
+                              size.width);
 }
 
 StatusCode q5_vokiYCbCrToRGB_8u_P3C4R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
