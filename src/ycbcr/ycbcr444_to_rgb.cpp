@@ -81,14 +81,14 @@ void q5_innerYCbCrToRGB_AC4R(const uint8_t* src, uint8_t* dst, int width) {
         return _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
                                _mm256_or_si256(_mm256_slli_epi32(b, 16), _mm256_and_si256(old, alpha)));
     };
-    int x = 0;
+    std::ptrdiff_t x = 0;
     for (; x + 8 <= width; x += 8) {
         auto* s = reinterpret_cast<const __m256i*>(src + 4 * x);
         auto* d = reinterpret_cast<__m256i*>(dst + 4 * x);
         _mm256_storeu_si256(d, step(_mm256_loadu_si256(s), _mm256_loadu_si256(d)));
     }
     if (x < width) {
-        const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(width - x),
+        const __m256i m = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(width - x)),
                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         auto* s = reinterpret_cast<const int*>(src + 4 * x);
         auto* d = reinterpret_cast<int*>(dst + 4 * x);
