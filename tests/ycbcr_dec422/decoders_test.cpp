@@ -24,7 +24,7 @@ struct Args {
     int32_t ds[3];
 };
 
-struct Spec {
+struct Form {
     std::string name;
     int minWidth;
     std::vector<RowBytes> src, dst;
@@ -33,7 +33,7 @@ struct Spec {
     std::function<void(const Planes& s, Planes& d, int w, int y)> ref;
 };
 
-void PrintTo(const Spec& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Form& s, std::ostream* os) { *os << s.name; }
 
 size_t bytes1(int w) { return size_t(w); }
 size_t bytes2(int w) { return size_t(2 * w); }
@@ -63,7 +63,7 @@ void ref444Planar(const Planes& s, uint8_t* q, int w, int y, const Split& sp, bo
         ref::put(q + ch * x, sp.at(x, w, s[0].row(y)[x], s[1].row(y)[x], s[2].row(y)[x]), bgr, alpha);
 }
 
-Spec planar444(std::string name, P3C fn, bool bgr, Split sp) {
+Form planar444(std::string name, P3C fn, bool bgr, Split sp) {
     return {name, 1, {bytes1, bytes1, bytes1}, {bytes3},
             [fn](const Args& a, int w, int h) {
                 return fn(a.s, a.ss[0], a.d[0], a.ds[0], {w, h});
@@ -73,7 +73,7 @@ Spec planar444(std::string name, P3C fn, bool bgr, Split sp) {
             }};
 }
 
-Spec planar444C4(std::string name, P3C4 fn, bool bgr, Split sp) {
+Form planar444C4(std::string name, P3C4 fn, bool bgr, Split sp) {
     return {name, 1, {bytes1, bytes1, bytes1}, {bytes4},
             [fn](const Args& a, int w, int h) {
                 return fn(a.s, a.ss[0], a.d[0], a.ds[0], {w, h}, kAlpha);
@@ -88,7 +88,7 @@ using P3S = StatusCode (*)(const uint8_t* const[3], const int32_t[3], uint8_t*, 
 using P3S4 = StatusCode (*)(const uint8_t* const[3], const int32_t[3], uint8_t*, int32_t, RegionSize,
                             uint8_t);
 
-Spec planar422(std::string name, P3S fn, bool bgr) {
+Form planar422(std::string name, P3S fn, bool bgr) {
     return {name, 2, {bytes1, half, half}, {bytes3},
             [fn](const Args& a, int w, int h) {
                 return fn(a.s, a.ss, a.d[0], a.ds[0], {w, h});
@@ -143,7 +143,7 @@ void packedSample(const uint8_t* row, Order o, int w, int x, bool ownBoth, int& 
     cr = q[o.cr];
 }
 
-Spec packedToPixel(std::string name, Order o, bool bgr, int ch, int vecMultiple, ref::Rule vec,
+Form packedToPixel(std::string name, Order o, bool bgr, int ch, int vecMultiple, ref::Rule vec,
                    bool ownBoth, int minWidth, CC fn3, CC4 fn4) {
     return {name, minWidth, {bytes2}, {ch == 3 ? RowBytes(bytes3) : RowBytes(bytes4)},
             [fn3, fn4](const Args& a, int w, int h) {
@@ -164,7 +164,7 @@ Spec packedToPixel(std::string name, Order o, bool bgr, int ch, int vecMultiple,
 
 using C2P3 = StatusCode (*)(const uint8_t*, int32_t, uint8_t* const[3], int32_t, RegionSize);
 
-Spec packedToPlanes(std::string name, Order o, C2P3 fn) {
+Form packedToPlanes(std::string name, Order o, C2P3 fn) {
     return {name, 1, {bytes2}, {bytes1, bytes1, bytes1},
             [fn](const Args& a, int w, int h) {
                 return fn(a.s[0], a.ss[0], a.d, a.ds[0], {w, h});
@@ -185,8 +185,8 @@ int all(int w) { return w; }
 int by4(int w) { return w / 4 * 4; }
 int by8(int w) { return w / 8 * 8; }
 
-std::vector<Spec> specs() {
-    std::vector<Spec> v;
+std::vector<Form> forms() {
+    std::vector<Form> v;
     v.push_back(planar444C4("YCbCrToRGB_8u_P3C4R", vokiYCbCrToRGB_8u_P3C4R, false,
                             {ref::q13, ref::exactA, by8}));
     v.push_back(planar444C4("YCbCrToBGR_8u_P3C4R", vokiYCbCrToBGR_8u_P3C4R, true,
@@ -273,23 +273,23 @@ std::vector<Spec> specs() {
     return v;
 }
 
-class Decoder : public ::testing::TestWithParam<Spec> {};
+class Decoder : public ::testing::TestWithParam<Form> {};
 
 // Destination strides differ from the source's, so a swapped stride shows.
 kit::Layout dstLayout(const kit::Layout& l) { return {l.padBytes ? l.padBytes + 7 : 0, l.negative, l.offset + 3}; }
 
 TEST_P(Decoder, MatchesReferenceOverGeometries) {
-    const Spec& sp = GetParam();
+    const Form& fm = GetParam();
     uint64_t seed = 1;
     kit::forEachGeometry(kit::sweepWidths(), {1, 2, 3, 5}, kit::sweepLayouts(),
                          [&](int w, int h, const kit::Layout& l) {
-        if (w < sp.minWidth) return;
+        if (w < fm.minWidth) return;
         Planes s, got;
-        for (const auto& rb : sp.src) {
+        for (const auto& rb : fm.src) {
             s.emplace_back(rb(w), h, l);
             s.back().fillRandom(seed++);
         }
-        for (const auto& rb : sp.dst) {
+        for (const auto& rb : fm.dst) {
             got.emplace_back(rb(w), h, dstLayout(l));
             got.back().fillRandom(seed++);
         }
@@ -298,10 +298,10 @@ TEST_P(Decoder, MatchesReferenceOverGeometries) {
         Args a{};
         for (size_t k = 0; k < s.size(); ++k) a.s[k] = s[k].data(), a.ss[k] = s[k].stride32();
         for (size_t k = 0; k < got.size(); ++k) a.d[k] = got[k].data(), a.ds[k] = got[k].stride32();
-        ASSERT_EQ(sp.call(a, w, h), StatusOk);
-        for (int y = 0; y < h; ++y) sp.ref(s, want, w, y);
+        ASSERT_EQ(fm.call(a, w, h), StatusOk);
+        for (int y = 0; y < h; ++y) fm.ref(s, want, w, y);
         for (size_t k = 0; k < got.size(); ++k) {
-            ASSERT_TRUE(kit::samePixels(got[k], want[k], int(sp.dst[k](w)), h, 1)) << "plane " << k;
+            ASSERT_TRUE(kit::samePixels(got[k], want[k], int(fm.dst[k](w)), h, 1)) << "plane " << k;
             ASSERT_TRUE(got[k].outsideUnchanged()) << "plane " << k;
         }
     });
@@ -310,28 +310,28 @@ TEST_P(Decoder, MatchesReferenceOverGeometries) {
 // Source and destination rows end against an inaccessible page: any read or
 // write past the region faults.
 TEST_P(Decoder, TouchesNothingPastTheRegion) {
-    const Spec& sp = GetParam();
-    for (int w = sp.minWidth; w <= 72; ++w) {
+    const Form& fm = GetParam();
+    for (int w = fm.minWidth; w <= 72; ++w) {
         SCOPED_TRACE(w);
         const int h = 2;
         std::vector<std::unique_ptr<kit::GuardedImage>> imgs;
         Args a{};
-        for (size_t k = 0; k < sp.src.size(); ++k) {
-            imgs.push_back(std::make_unique<kit::GuardedImage>(sp.src[k](w), h));
+        for (size_t k = 0; k < fm.src.size(); ++k) {
+            imgs.push_back(std::make_unique<kit::GuardedImage>(fm.src[k](w), h));
             kit::Rng(uint64_t(w)).fill(imgs.back()->data(), imgs.back()->bytes());
             a.s[k] = imgs.back()->data();
             a.ss[k] = imgs.back()->stride32();
         }
-        for (size_t k = 0; k < sp.dst.size(); ++k) {
-            imgs.push_back(std::make_unique<kit::GuardedImage>(sp.dst[k](w), h));
+        for (size_t k = 0; k < fm.dst.size(); ++k) {
+            imgs.push_back(std::make_unique<kit::GuardedImage>(fm.dst[k](w), h));
             a.d[k] = imgs.back()->data();
             a.ds[k] = imgs.back()->stride32();
         }
-        EXPECT_EQ(sp.call(a, w, h), StatusOk);
+        EXPECT_EQ(fm.call(a, w, h), StatusOk);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Decoder, ::testing::ValuesIn(specs()),
-                         [](const ::testing::TestParamInfo<Spec>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, Decoder, ::testing::ValuesIn(forms()),
+                         [](const ::testing::TestParamInfo<Form>& i) { return i.param.name; });
 
 }  // namespace
