@@ -31,15 +31,38 @@ struct Rgb8 {
     uint8_t r, g, b;
 };
 
-// 32 pixels of Y, Cb and Cr as zero-extended 16-bit lanes, in the order of
-// the byte unpacks: half 0 holds pixels 0..7 and 16..23, half 1 pixels 8..15
-// and 24..31, so that packing half 0 with half 1 gives pixel order back.
+// 32 pixels of Y, Cb and Cr as zero-extended 16-bit lanes in two halves;
+// packing half 0 with half 1 gives the bytes of a channel in one of two
+// orders, chosen by the destination:
+//  - Order::Pixel: pixel order. Half 0 holds pixels 0..7 | 16..23, half 1
+//    pixels 8..15 | 24..31 (the order of the byte unpacks).
+//  - Order::Quad: lane 0 holds pixels 0..3, 8..11, 16..19, 24..27 and lane 1
+//    the other groups of four, so that two levels of in-lane unpacks give
+//    four-byte pixels in memory order with no lane fix-up. Half 0 holds
+//    pixels 0..3, 8..11 | 4..7, 12..15, half 1 the same 16 higher.
+enum class Order { Pixel, Quad };
+
 struct Samples16 {
     __m256i y[2], u[2], v[2];
 };
 
+// Pixel within a 32-pixel block of 16-bit lane i (0..7) of 128-bit lane L of
+// half h.
+template <Order O>
+constexpr int pixelOf(int h, int lane, int i) {
+    return O == Order::Pixel ? 16 * lane + 8 * h + i : 16 * h + 4 * lane + i + 4 * (i / 4);
+}
+
 // Widens 32 pixels of Y, Cb, Cr bytes in pixel order.
+template <Order O>
 inline Samples16 widen(__m256i y, __m256i u, __m256i v) {
+    if constexpr (O == Order::Quad) {
+        // Groups of four pixels 0, 2, 4, 6 to lane 0 and 1, 3, 5, 7 to lane 1.
+        const __m256i q = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        y = _mm256_permutevar8x32_epi32(y, q);
+        u = _mm256_permutevar8x32_epi32(u, q);
+        v = _mm256_permutevar8x32_epi32(v, q);
+    }
     const __m256i z = _mm256_setzero_si256();
     return {{_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)},
             {_mm256_unpacklo_epi8(u, z), _mm256_unpackhi_epi8(u, z)},
@@ -76,7 +99,7 @@ struct VectorRule {
                               Shift);
     }
 
-    // 32 pixels of widened samples to R, G, B bytes in pixel order.
+    // 32 pixels of widened samples to R, G, B bytes (in the samples' order).
     static inline void convert(const Samples16& t, __m256i& r, __m256i& g, __m256i& b) {
         __m256i rl, gl, bl, rh, gh, bh;
         half(t.y[0], t.u[0], t.v[0], rl, gl, bl);
@@ -201,12 +224,18 @@ inline void interleave3(uint8_t* p, __m256i c0, __m256i c1, __m256i c2) {
 
 // Four channel vectors of 32 pixels to the four 32-byte vectors of their 128
 // interleaved bytes, in memory order.
+template <Order O>
 inline void interleave4(__m256i o[4], __m256i c0, __m256i c1, __m256i c2, __m256i c3) {
     const __m256i lo01 = _mm256_unpacklo_epi8(c0, c1), hi01 = _mm256_unpackhi_epi8(c0, c1);
     const __m256i lo23 = _mm256_unpacklo_epi8(c2, c3), hi23 = _mm256_unpackhi_epi8(c2, c3);
-    // q0: pixels 0..3 | 16..19, q1: 4..7 | 20..23, q2: 8..11 | 24..27, q3: 12..15 | 28..31.
     const __m256i q0 = _mm256_unpacklo_epi16(lo01, lo23), q1 = _mm256_unpackhi_epi16(lo01, lo23);
     const __m256i q2 = _mm256_unpacklo_epi16(hi01, hi23), q3 = _mm256_unpackhi_epi16(hi01, hi23);
+    if constexpr (O == Order::Quad) {
+        // Already pixels 0..7, 8..15, 16..23, 24..31.
+        o[0] = q0, o[1] = q1, o[2] = q2, o[3] = q3;
+        return;
+    }
+    // q0: pixels 0..3 | 16..19, q1: 4..7 | 20..23, q2: 8..11 | 24..27, q3: 12..15 | 28..31.
     o[0] = _mm256_permute2x128_si256(q0, q1, 0x20);
     o[1] = _mm256_permute2x128_si256(q2, q3, 0x20);
     o[2] = _mm256_permute2x128_si256(q0, q1, 0x31);
@@ -262,23 +291,23 @@ struct SrcPlanarSub {
     const uint8_t* p[3];
     std::ptrdiff_t lastGroup;
     static constexpr std::ptrdiff_t offset(int k, std::ptrdiff_t x) { return k == 0 ? x : x >> Sub; }
-    // Byte 2i of lane L of half h takes the chroma sample of pixel
-    // 16L + 8h + i, byte 2i + 1 is cleared: replicated, zero-extended chroma.
+    // Byte 2i of lane L of half h takes the chroma sample of that lane's
+    // pixel, byte 2i + 1 is cleared: replicated, zero-extended chroma.
+    template <Order O>
     static constexpr uint8_t chromaIndex(int h, int j) {
-        const int lane = j / 16, i = (j % 16) / 2;
-        return j % 2 ? uint8_t(0x80) : uint8_t((16 * lane + 8 * h + i) >> Sub);
+        return j % 2 ? uint8_t(0x80) : uint8_t(pixelOf<O>(h, j / 16, (j % 16) / 2) >> Sub);
     }
-    template <int H>
+    template <Order O, int H>
     static inline __m256i chromaMask() {
         alignas(32) static constexpr uint8_t m[32] = {
-            chromaIndex(H, 0),  chromaIndex(H, 1),  chromaIndex(H, 2),  chromaIndex(H, 3),
-            chromaIndex(H, 4),  chromaIndex(H, 5),  chromaIndex(H, 6),  chromaIndex(H, 7),
-            chromaIndex(H, 8),  chromaIndex(H, 9),  chromaIndex(H, 10), chromaIndex(H, 11),
-            chromaIndex(H, 12), chromaIndex(H, 13), chromaIndex(H, 14), chromaIndex(H, 15),
-            chromaIndex(H, 16), chromaIndex(H, 17), chromaIndex(H, 18), chromaIndex(H, 19),
-            chromaIndex(H, 20), chromaIndex(H, 21), chromaIndex(H, 22), chromaIndex(H, 23),
-            chromaIndex(H, 24), chromaIndex(H, 25), chromaIndex(H, 26), chromaIndex(H, 27),
-            chromaIndex(H, 28), chromaIndex(H, 29), chromaIndex(H, 30), chromaIndex(H, 31)};
+            chromaIndex<O>(H, 0),  chromaIndex<O>(H, 1),  chromaIndex<O>(H, 2),  chromaIndex<O>(H, 3),
+            chromaIndex<O>(H, 4),  chromaIndex<O>(H, 5),  chromaIndex<O>(H, 6),  chromaIndex<O>(H, 7),
+            chromaIndex<O>(H, 8),  chromaIndex<O>(H, 9),  chromaIndex<O>(H, 10), chromaIndex<O>(H, 11),
+            chromaIndex<O>(H, 12), chromaIndex<O>(H, 13), chromaIndex<O>(H, 14), chromaIndex<O>(H, 15),
+            chromaIndex<O>(H, 16), chromaIndex<O>(H, 17), chromaIndex<O>(H, 18), chromaIndex<O>(H, 19),
+            chromaIndex<O>(H, 20), chromaIndex<O>(H, 21), chromaIndex<O>(H, 22), chromaIndex<O>(H, 23),
+            chromaIndex<O>(H, 24), chromaIndex<O>(H, 25), chromaIndex<O>(H, 26), chromaIndex<O>(H, 27),
+            chromaIndex<O>(H, 28), chromaIndex<O>(H, 29), chromaIndex<O>(H, 30), chromaIndex<O>(H, 31)};
         return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
     }
     // The 32 >> Sub chroma samples of a block, in both lanes.
@@ -288,15 +317,18 @@ struct SrcPlanarSub {
         else
             return _mm256_broadcastsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
     }
+    template <Order O>
     void load16(std::ptrdiff_t x, Samples16& t) const {
-        const __m256i y = load32(p[0] + x), z = _mm256_setzero_si256();
+        __m256i y = load32(p[0] + x);
+        if constexpr (O == Order::Quad) y = _mm256_permutevar8x32_epi32(y, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+        const __m256i z = _mm256_setzero_si256();
         const __m256i cb = chromaBytes(p[1] + (x >> Sub)), cr = chromaBytes(p[2] + (x >> Sub));
         t.y[0] = _mm256_unpacklo_epi8(y, z);
         t.y[1] = _mm256_unpackhi_epi8(y, z);
-        t.u[0] = _mm256_shuffle_epi8(cb, chromaMask<0>());
-        t.u[1] = _mm256_shuffle_epi8(cb, chromaMask<1>());
-        t.v[0] = _mm256_shuffle_epi8(cr, chromaMask<0>());
-        t.v[1] = _mm256_shuffle_epi8(cr, chromaMask<1>());
+        t.u[0] = _mm256_shuffle_epi8(cb, chromaMask<O, 0>());
+        t.u[1] = _mm256_shuffle_epi8(cb, chromaMask<O, 1>());
+        t.v[0] = _mm256_shuffle_epi8(cr, chromaMask<O, 0>());
+        t.v[1] = _mm256_shuffle_epi8(cr, chromaMask<O, 1>());
     }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
         const std::ptrdiff_t g = (x >> Sub) < lastGroup ? (x >> Sub) : lastGroup;
@@ -322,12 +354,16 @@ struct SrcPacked422 {
                                 12 + C, -1, C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1,
                                 12 + C, -1, 12 + C, -1);
     }
-    // Widened samples straight from the packed bytes: each half is one lane
-    // of the first 32 bytes and the same lane of the next 32.
+    // Widened samples straight from the packed bytes. Pixel order: each half
+    // is one lane of the first 32 bytes and the same lane of the next 32.
+    // Quad order: each half is 32 bytes with their middle quadwords swapped.
+    // Either way the pairs of a lane keep their byte layout.
+    template <Order O>
     void load16(std::ptrdiff_t x, Samples16& t) const {
         const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
-        const __m256i h[2] = {_mm256_permute2x128_si256(a, b, 0x20),
-                              _mm256_permute2x128_si256(a, b, 0x31)};
+        const __m256i h[2] = {
+            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8),
+            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8)};
         for (int i = 0; i < 2; ++i) {
             t.y[i] = Y0 == 0 ? _mm256_and_si256(h[i], _mm256_set1_epi16(0xFF))
                              : _mm256_srli_epi16(h[i], 8);
@@ -375,6 +411,7 @@ template <bool Bgr, int Channels, Alpha A>
 struct DstPixel {
     static_assert((Channels == 3) == (A == Alpha::None));
     static constexpr int kPlanes = 1;
+    static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
     uint8_t* p[1];
     uint8_t alpha;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
@@ -385,7 +422,7 @@ struct DstPixel {
             interleave3(q, c0, g, c2);
         } else {
             __m256i o[4];
-            interleave4(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
+            interleave4<kOrder>(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
             for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(q) + i, o[i]);
         }
     }
@@ -401,6 +438,7 @@ struct DstPixel {
 // Three planes R, G, B.
 struct DstPlanar {
     static constexpr int kPlanes = 3;
+    static constexpr Order kOrder = Order::Pixel;
     uint8_t* p[3];
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return x; }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
@@ -420,13 +458,14 @@ struct DstPlanar {
 
 template <class Rule, class Src, class Dst>
 inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
+    constexpr Order O = Dst::kOrder;
     Samples16 t;
-    if constexpr (requires { s.load16(x, t); }) {
-        s.load16(x, t);
+    if constexpr (requires { s.template load16<O>(x, t); }) {
+        s.template load16<O>(x, t);
     } else {
         __m256i y, u, v;
         s.load(x, y, u, v);
-        t = widen(y, u, v);
+        t = widen<O>(y, u, v);
     }
     __m256i r, g, b;
     Rule::convert(t, r, g, b);
