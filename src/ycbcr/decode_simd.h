@@ -1,0 +1,531 @@
+// Building blocks of the BT.601 YCbCr decoders: the vector rules (16-bit
+// lanes, every product floored on its own), the exact rules (32-bit integers),
+// source layouts that yield Y, Cb and Cr per pixel (chroma replicated over its
+// pair or group), destination layouts that take R, G and B bytes, and the
+// spans that run a rule over a run of pixels of one row.
+//
+// A source or destination layout is a small struct of row pointers with:
+//   kPlanes, p[kPlanes]          the row start of each plane;
+//   offset(k, x)                 byte offset of pixel x in plane k;
+//   load(x, ...) or load16(x, t) 32 pixels from pixel x as bytes or widened
+//   store(x, ...)                (vector path);
+//   sample/put(x, ...)           one pixel (exact path).
+// A run of fewer than 32 pixels goes through a stack staging block: only the
+// bytes of those pixels are copied in and out, so no byte outside the region
+// is read or written and the result equals that of a full block.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ycbcr/chop.h"
+#include "ycbcr/coefficients.h"
+
+namespace vok::ydec {
+
+constexpr int kBlock = 32;  // pixels per vector block
+
+struct Rgb8 {
+    uint8_t r, g, b;
+};
+
+// 32 pixels of Y, Cb and Cr as zero-extended 16-bit lanes in two halves;
+// packing half 0 with half 1 gives the bytes of a channel in one of two
+// orders, chosen by the destination:
+//  - Order::Pixel: pixel order. Half 0 holds pixels 0..7 | 16..23, half 1
+//    pixels 8..15 | 24..31 (the order of the byte unpacks).
+//  - Order::Quad: lane 0 holds pixels 0..3, 8..11, 16..19, 24..27 and lane 1
+//    the other groups of four, so that two levels of in-lane unpacks give
+//    four-byte pixels in memory order with no lane fix-up. Half 0 holds
+//    pixels 0..3, 8..11 | 4..7, 12..15, half 1 the same 16 higher.
+enum class Order { Pixel, Quad };
+
+struct Samples16 {
+    __m256i y[2], u[2], v[2];
+};
+
+// Pixel within a 32-pixel block of 16-bit lane i (0..7) of 128-bit lane L of
+// half h.
+template <Order O>
+constexpr int pixelOf(int h, int lane, int i) {
+    return O == Order::Pixel ? 16 * lane + 8 * h + i : 16 * h + 4 * lane + i + 4 * (i / 4);
+}
+
+// Widens 32 pixels of Y, Cb, Cr bytes in pixel order.
+template <Order O>
+inline Samples16 widen(__m256i y, __m256i u, __m256i v) {
+    if constexpr (O == Order::Quad) {
+        // Groups of four pixels 0, 2, 4, 6 to lane 0 and 1, 3, 5, 7 to lane 1.
+        const __m256i q = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        y = _mm256_permutevar8x32_epi32(y, q);
+        u = _mm256_permutevar8x32_epi32(u, q);
+        v = _mm256_permutevar8x32_epi32(v, q);
+    }
+    const __m256i z = _mm256_setzero_si256();
+    return {{_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)},
+            {_mm256_unpacklo_epi8(u, z), _mm256_unpackhi_epi8(u, z)},
+            {_mm256_unpacklo_epi8(v, z), _mm256_unpackhi_epi8(v, z)}};
+}
+
+// ---------------------------------------------------------------------------
+// Vector rules. With d = Y - 16, u = Cb - 128, v = Cr - 128 each term is
+// floor(a * k / 512): the high half of the signed product of a * 128 and k.
+// Set S supplies the constants: positive green weights are subtracted
+// (Q12, Q13), negative ones (Q13B) are added, the sign inside the floor.
+// Round is added to the luma term, then each sum is shifted by Shift and
+// saturated to a byte by the unsigned pack.
+template <const ycc::VectorInverseSet& S, int Round, int Shift>
+struct VectorRule {
+    static inline void half(__m256i y16, __m256i u16, __m256i v16, __m256i& r, __m256i& g,
+                            __m256i& b) {
+        const __m256i d = _mm256_sub_epi16(_mm256_slli_epi16(y16, 7), _mm256_set1_epi16(16 << 7));
+        const __m256i u = _mm256_sub_epi16(_mm256_slli_epi16(u16, 7), _mm256_set1_epi16(128 << 7));
+        const __m256i v = _mm256_sub_epi16(_mm256_slli_epi16(v16, 7), _mm256_set1_epi16(128 << 7));
+        __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+        if constexpr (Round != 0) l = _mm256_add_epi16(l, _mm256_set1_epi16(Round));
+        const __m256i tu = _mm256_mulhi_epi16(u, _mm256_set1_epi16(S.cbG));
+        const __m256i tv = _mm256_mulhi_epi16(v, _mm256_set1_epi16(S.crG));
+        __m256i gs;
+        if constexpr (S.cbG < 0)
+            gs = _mm256_add_epi16(_mm256_add_epi16(l, tv), tu);
+        else
+            gs = _mm256_sub_epi16(l, _mm256_add_epi16(tu, tv));
+        r = _mm256_srai_epi16(_mm256_add_epi16(l, _mm256_mulhi_epi16(v, _mm256_set1_epi16(S.crR))),
+                              Shift);
+        g = _mm256_srai_epi16(gs, Shift);
+        b = _mm256_srai_epi16(_mm256_add_epi16(l, _mm256_mulhi_epi16(u, _mm256_set1_epi16(S.cbB))),
+                              Shift);
+    }
+
+    // 32 pixels of widened samples to R, G, B bytes (in the samples' order).
+    static inline void convert(const Samples16& t, __m256i& r, __m256i& g, __m256i& b) {
+        __m256i rl, gl, bl, rh, gh, bh;
+        half(t.y[0], t.u[0], t.v[0], rl, gl, bl);
+        half(t.y[1], t.u[1], t.v[1], rh, gh, bh);
+        r = _mm256_packus_epi16(rl, rh);
+        g = _mm256_packus_epi16(gl, gh);
+        b = _mm256_packus_epi16(bl, bh);
+    }
+};
+
+using VectorQ12 = VectorRule<ycc::Bt601StudioInverseQ12, 4, 3>;
+using VectorQ13 = VectorRule<ycc::Bt601StudioInverseQ13, 8, 4>;
+using VectorQ13B = VectorRule<ycc::Bt601StudioInverseQ13B, 0, 4>;
+
+// ---------------------------------------------------------------------------
+// Exact rules: 32-bit sums in 16 fractional bits, saturated through the clamp
+// table from its zero point.
+template <const ycc::InverseSet& S, int C>
+struct ExactRule {
+    static inline Rgb8 pixel(int y, int cb, int cr) {
+        const ycc::Rgb32 t = ycc::inverseExact(S, y, cb, cr, C);
+        return {chopByte(t.r), chopByte(t.g), chopByte(t.b)};
+    }
+    // The same rule on eight pixels of Y, Cb, Cr in 32-bit lanes (exact
+    // products), each result clamped to 0..255 like the clamp table does.
+    static inline void lanes32(__m256i y, __m256i cb, __m256i cr, __m256i& r, __m256i& g,
+                               __m256i& b) {
+        const __m256i d = _mm256_sub_epi32(y, _mm256_set1_epi32(16));
+        const __m256i u = _mm256_sub_epi32(cb, _mm256_set1_epi32(128));
+        const __m256i v = _mm256_sub_epi32(cr, _mm256_set1_epi32(128));
+        const __m256i l = _mm256_add_epi32(_mm256_mullo_epi32(d, _mm256_set1_epi32(S.luma)),
+                                           _mm256_set1_epi32(C));
+        auto out = [](__m256i sum) {
+            const __m256i q = _mm256_srai_epi32(sum, 16);
+            return _mm256_min_epi32(_mm256_max_epi32(q, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+        };
+        r = out(_mm256_add_epi32(l, _mm256_mullo_epi32(v, _mm256_set1_epi32(S.crR))));
+        g = out(_mm256_add_epi32(_mm256_add_epi32(l, _mm256_mullo_epi32(u, _mm256_set1_epi32(S.cbG))),
+                                 _mm256_mullo_epi32(v, _mm256_set1_epi32(S.crG))));
+        b = out(_mm256_add_epi32(l, _mm256_mullo_epi32(u, _mm256_set1_epi32(S.cbB))));
+    }
+};
+using ExactA = ExactRule<ycc::Bt601StudioInverseA, 32768>;          // rounded
+using ExactInverse = ExactRule<ycc::Bt601StudioInverse, 32768>;     // rounded
+using ExactInverseTrunc = ExactRule<ycc::Bt601StudioInverse, 0>;    // truncated
+using ExactC = ExactRule<ycc::Bt601StudioInverseC, 32768>;          // rounded
+
+// Bt601StudioInverse with its offsets and rounding folded into one constant
+// per channel, on the uncentred samples (leans slightly below truncation).
+struct ExactFolded {
+    static inline Rgb8 pixel(int y, int cb, int cr) {
+        constexpr auto& s = ycc::Bt601StudioInverse;
+        const int l = s.luma * y;
+        return {chopByte((l + s.crR * cr + ycc::kFoldedR) >> 16),
+                chopByte((l + s.cbG * cb + s.crG * cr + ycc::kFoldedG) >> 16),
+                chopByte((l + s.cbB * cb + ycc::kFoldedB) >> 16)};
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Byte shuffles between three interleaved channels and three channel vectors,
+// per 128-bit lane (16 pixels = 48 bytes in three 16-byte chunks).
+
+// Mask that gathers channel ch of 16 pixels from chunk k of 48 interleaved
+// bytes (pixel i, channel ch at byte 3i + ch).
+constexpr uint8_t gatherIndex(int ch, int k, int i) {
+    const int pos = 3 * i + ch;
+    return pos / 16 == k ? uint8_t(pos % 16) : uint8_t(0x80);
+}
+// Mask that scatters channel ch of 16 pixels into chunk k of the output.
+constexpr uint8_t scatterIndex(int ch, int k, int j) {
+    const int pos = 16 * k + j;
+    return pos % 3 == ch ? uint8_t(pos / 3) : uint8_t(0x80);
+}
+template <uint8_t (*F)(int, int, int), int Ch, int K>
+inline __m256i mask3() {
+    alignas(32) static constexpr uint8_t m[32] = {
+        F(Ch, K, 0),  F(Ch, K, 1),  F(Ch, K, 2),  F(Ch, K, 3),  F(Ch, K, 4),  F(Ch, K, 5),
+        F(Ch, K, 6),  F(Ch, K, 7),  F(Ch, K, 8),  F(Ch, K, 9),  F(Ch, K, 10), F(Ch, K, 11),
+        F(Ch, K, 12), F(Ch, K, 13), F(Ch, K, 14), F(Ch, K, 15), F(Ch, K, 0),  F(Ch, K, 1),
+        F(Ch, K, 2),  F(Ch, K, 3),  F(Ch, K, 4),  F(Ch, K, 5),  F(Ch, K, 6),  F(Ch, K, 7),
+        F(Ch, K, 8),  F(Ch, K, 9),  F(Ch, K, 10), F(Ch, K, 11), F(Ch, K, 12), F(Ch, K, 13),
+        F(Ch, K, 14), F(Ch, K, 15)};
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+}
+
+// 96 bytes of 32 three-channel pixels to three channel vectors.
+inline void deinterleave3(const uint8_t* p, __m256i& c0, __m256i& c1, __m256i& c2) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+    // Lane 0 of x0..x2 holds bytes 0..47 (pixels 0..15), lane 1 bytes 48..95.
+    const __m256i x0 = _mm256_permute2x128_si256(a, b, 0x30);
+    const __m256i x1 = _mm256_permute2x128_si256(a, c, 0x21);
+    const __m256i x2 = _mm256_permute2x128_si256(b, c, 0x30);
+    auto gather = [&](auto m0, auto m1, auto m2) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x0, m0), _mm256_shuffle_epi8(x1, m1)),
+                               _mm256_shuffle_epi8(x2, m2));
+    };
+    c0 = gather(mask3<gatherIndex, 0, 0>(), mask3<gatherIndex, 0, 1>(), mask3<gatherIndex, 0, 2>());
+    c1 = gather(mask3<gatherIndex, 1, 0>(), mask3<gatherIndex, 1, 1>(), mask3<gatherIndex, 1, 2>());
+    c2 = gather(mask3<gatherIndex, 2, 0>(), mask3<gatherIndex, 2, 1>(), mask3<gatherIndex, 2, 2>());
+}
+
+// Three channel vectors of 32 pixels to 96 interleaved bytes.
+inline void interleave3(uint8_t* p, __m256i c0, __m256i c1, __m256i c2) {
+    auto chunk = [&](auto m0, auto m1, auto m2) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(c0, m0), _mm256_shuffle_epi8(c1, m1)),
+                               _mm256_shuffle_epi8(c2, m2));
+    };
+    // o_k: lane 0 = output bytes 16k..16k+15, lane 1 = bytes 48 + 16k ...
+    const __m256i o0 = chunk(mask3<scatterIndex, 0, 0>(), mask3<scatterIndex, 1, 0>(),
+                             mask3<scatterIndex, 2, 0>());
+    const __m256i o1 = chunk(mask3<scatterIndex, 0, 1>(), mask3<scatterIndex, 1, 1>(),
+                             mask3<scatterIndex, 2, 1>());
+    const __m256i o2 = chunk(mask3<scatterIndex, 0, 2>(), mask3<scatterIndex, 1, 2>(),
+                             mask3<scatterIndex, 2, 2>());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(o0, o1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+}
+
+// Four channel vectors of 32 pixels to the four 32-byte vectors of their 128
+// interleaved bytes, in memory order.
+template <Order O>
+inline void interleave4(__m256i o[4], __m256i c0, __m256i c1, __m256i c2, __m256i c3) {
+    const __m256i lo01 = _mm256_unpacklo_epi8(c0, c1), hi01 = _mm256_unpackhi_epi8(c0, c1);
+    const __m256i lo23 = _mm256_unpacklo_epi8(c2, c3), hi23 = _mm256_unpackhi_epi8(c2, c3);
+    const __m256i q0 = _mm256_unpacklo_epi16(lo01, lo23), q1 = _mm256_unpackhi_epi16(lo01, lo23);
+    const __m256i q2 = _mm256_unpacklo_epi16(hi01, hi23), q3 = _mm256_unpackhi_epi16(hi01, hi23);
+    if constexpr (O == Order::Quad) {
+        // Already pixels 0..7, 8..15, 16..23, 24..31.
+        o[0] = q0, o[1] = q1, o[2] = q2, o[3] = q3;
+        return;
+    }
+    // q0: pixels 0..3 | 16..19, q1: 4..7 | 20..23, q2: 8..11 | 24..27, q3: 12..15 | 28..31.
+    o[0] = _mm256_permute2x128_si256(q0, q1, 0x20);
+    o[1] = _mm256_permute2x128_si256(q2, q3, 0x20);
+    o[2] = _mm256_permute2x128_si256(q0, q1, 0x31);
+    o[3] = _mm256_permute2x128_si256(q2, q3, 0x31);
+}
+
+inline __m256i load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// ---------------------------------------------------------------------------
+// Sources.
+
+// Three full-resolution planes Y, Cb, Cr.
+struct SrcPlanar444 {
+    static constexpr int kPlanes = 3;
+    const uint8_t* p[3];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return x; }
+    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
+        y = load32(p[0] + x);
+        u = load32(p[1] + x);
+        v = load32(p[2] + x);
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        y = p[0][x];
+        cb = p[1][x];
+        cr = p[2][x];
+    }
+};
+
+// Pixel order Y, Cb, Cr, three bytes per pixel.
+struct SrcPixel444 {
+    static constexpr int kPlanes = 1;
+    const uint8_t* p[1];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return 3 * x; }
+    void load(std::ptrdiff_t x, __m256i& y, __m256i& u, __m256i& v) const {
+        deinterleave3(p[0] + 3 * x, y, u, v);
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        y = p[0][3 * x];
+        cb = p[0][3 * x + 1];
+        cr = p[0][3 * x + 2];
+    }
+};
+
+// Full-width Y plane, Cb and Cr planes subsampled horizontally by 2^Sub
+// (1: 4:2:2 pairs, 2: 4:1:1 groups of four). The exact path takes the chroma
+// of group min(x >> Sub, lastGroup), so pixels after the last complete group
+// use that group's chroma.
+template <int Sub>
+struct SrcPlanarSub {
+    static constexpr int kPlanes = 3;
+    const uint8_t* p[3];
+    std::ptrdiff_t lastGroup;
+    static constexpr std::ptrdiff_t offset(int k, std::ptrdiff_t x) { return k == 0 ? x : x >> Sub; }
+    // Byte 2i of lane L of half h takes the chroma sample of that lane's
+    // pixel, byte 2i + 1 is cleared: replicated, zero-extended chroma.
+    template <Order O>
+    static constexpr uint8_t chromaIndex(int h, int j) {
+        return j % 2 ? uint8_t(0x80) : uint8_t(pixelOf<O>(h, j / 16, (j % 16) / 2) >> Sub);
+    }
+    template <Order O, int H>
+    static inline __m256i chromaMask() {
+        alignas(32) static constexpr uint8_t m[32] = {
+            chromaIndex<O>(H, 0),  chromaIndex<O>(H, 1),  chromaIndex<O>(H, 2),  chromaIndex<O>(H, 3),
+            chromaIndex<O>(H, 4),  chromaIndex<O>(H, 5),  chromaIndex<O>(H, 6),  chromaIndex<O>(H, 7),
+            chromaIndex<O>(H, 8),  chromaIndex<O>(H, 9),  chromaIndex<O>(H, 10), chromaIndex<O>(H, 11),
+            chromaIndex<O>(H, 12), chromaIndex<O>(H, 13), chromaIndex<O>(H, 14), chromaIndex<O>(H, 15),
+            chromaIndex<O>(H, 16), chromaIndex<O>(H, 17), chromaIndex<O>(H, 18), chromaIndex<O>(H, 19),
+            chromaIndex<O>(H, 20), chromaIndex<O>(H, 21), chromaIndex<O>(H, 22), chromaIndex<O>(H, 23),
+            chromaIndex<O>(H, 24), chromaIndex<O>(H, 25), chromaIndex<O>(H, 26), chromaIndex<O>(H, 27),
+            chromaIndex<O>(H, 28), chromaIndex<O>(H, 29), chromaIndex<O>(H, 30), chromaIndex<O>(H, 31)};
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+    }
+    // The 32 >> Sub chroma samples of a block, in both lanes.
+    static inline __m256i chromaBytes(const uint8_t* c) {
+        if constexpr (Sub == 1)
+            return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+        else
+            return _mm256_broadcastsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+    }
+    template <Order O>
+    void load16(std::ptrdiff_t x, Samples16& t) const {
+        __m256i y = load32(p[0] + x);
+        if constexpr (O == Order::Quad) y = _mm256_permutevar8x32_epi32(y, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i cb = chromaBytes(p[1] + (x >> Sub)), cr = chromaBytes(p[2] + (x >> Sub));
+        t.y[0] = _mm256_unpacklo_epi8(y, z);
+        t.y[1] = _mm256_unpackhi_epi8(y, z);
+        t.u[0] = _mm256_shuffle_epi8(cb, chromaMask<O, 0>());
+        t.u[1] = _mm256_shuffle_epi8(cb, chromaMask<O, 1>());
+        t.v[0] = _mm256_shuffle_epi8(cr, chromaMask<O, 0>());
+        t.v[1] = _mm256_shuffle_epi8(cr, chromaMask<O, 1>());
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        const std::ptrdiff_t g = (x >> Sub) < lastGroup ? (x >> Sub) : lastGroup;
+        y = p[0][x];
+        cb = p[1][g];
+        cr = p[2][g];
+    }
+};
+
+// Packed 4:2:2: pair k in bytes 4k..4k+3, with Y of its first pixel at
+// byte Y0, Cb at CB, Y of its second pixel at Y1 and Cr at CR.
+template <int Y0, int CB, int Y1, int CR>
+struct SrcPacked422 {
+    static constexpr int kPlanes = 1;
+    static constexpr int kY0 = Y0, kCb = CB, kY1 = Y1, kCr = CR;
+    const uint8_t* p[1];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return 2 * x; }
+    // Per lane (8 pixels): the chroma byte at offset C of each pixel's pair,
+    // zero-extended to 16 bits.
+    template <int C>
+    static inline __m256i maskChroma16() {
+        return _mm256_setr_epi8(C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1, 12 + C, -1,
+                                12 + C, -1, C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1,
+                                12 + C, -1, 12 + C, -1);
+    }
+    // Widened samples straight from the packed bytes. Pixel order: each half
+    // is one lane of the first 32 bytes and the same lane of the next 32.
+    // Quad order: each half is 32 bytes with their middle quadwords swapped.
+    // Either way the pairs of a lane keep their byte layout.
+    template <Order O>
+    void load16(std::ptrdiff_t x, Samples16& t) const {
+        const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
+        const __m256i h[2] = {
+            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8),
+            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8)};
+        for (int i = 0; i < 2; ++i) {
+            t.y[i] = Y0 == 0 ? _mm256_and_si256(h[i], _mm256_set1_epi16(0xFF))
+                             : _mm256_srli_epi16(h[i], 8);
+            t.u[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CB>());
+            t.v[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CR>());
+        }
+    }
+    void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
+        const uint8_t* q = p[0] + 4 * (x >> 1);
+        y = q[(x & 1) ? Y1 : Y0];
+        cb = q[CB];
+        cr = q[CR];
+    }
+};
+using SrcYCbCr422 = SrcPacked422<0, 1, 2, 3>;
+using SrcYCrCb422 = SrcPacked422<0, 3, 2, 1>;
+using SrcCbYCr422 = SrcPacked422<1, 0, 3, 2>;
+
+// The last pixel of an odd-width packed row, a half pair holding the first two
+// bytes of the order: its Y and one chroma byte. With ownBoth that byte is
+// both Cb and Cr; otherwise it keeps its own role and the other chroma comes
+// from the previous pair.
+template <class Src>
+inline void halfPair(const Src& s, std::ptrdiff_t x, bool ownBoth, int& y, int& cb, int& cr) {
+    const uint8_t* q = s.p[0] + 2 * x;
+    y = q[Src::kY0];
+    const int own = q[1 - Src::kY0];
+    if (ownBoth) {
+        cb = cr = own;
+        return;
+    }
+    int py;
+    s.sample(x - 1, py, cb, cr);
+    (Src::kCb < 2 ? cb : cr) = own;
+}
+
+// ---------------------------------------------------------------------------
+// Destinations.
+
+enum class Alpha { None, Fill };
+
+// Pixel order, Channels bytes per pixel: R, G, B (or B, G, R when Bgr), then
+// for four channels alphaValue.
+template <bool Bgr, int Channels, Alpha A>
+struct DstPixel {
+    static_assert((Channels == 3) == (A == Alpha::None));
+    static constexpr int kPlanes = 1;
+    static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
+    uint8_t* p[1];
+    uint8_t alpha;
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
+    void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
+        const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
+        uint8_t* q = p[0] + Channels * x;
+        if constexpr (Channels == 3) {
+            interleave3(q, c0, g, c2);
+        } else {
+            __m256i o[4];
+            interleave4<kOrder>(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
+            for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(q) + i, o[i]);
+        }
+    }
+    void put(std::ptrdiff_t x, Rgb8 c) const {
+        uint8_t* q = p[0] + Channels * x;
+        q[0] = Bgr ? c.b : c.r;
+        q[1] = c.g;
+        q[2] = Bgr ? c.r : c.b;
+        if constexpr (A == Alpha::Fill) q[3] = alpha;
+    }
+};
+
+// Three planes R, G, B.
+struct DstPlanar {
+    static constexpr int kPlanes = 3;
+    static constexpr Order kOrder = Order::Pixel;
+    uint8_t* p[3];
+    static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return x; }
+    void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[0] + x), r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[1] + x), g);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[2] + x), b);
+    }
+    void put(std::ptrdiff_t x, Rgb8 c) const {
+        p[0][x] = c.r;
+        p[1][x] = c.g;
+        p[2][x] = c.b;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Spans.
+
+template <class Rule, class Src, class Dst>
+inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
+    constexpr Order O = Dst::kOrder;
+    Samples16 t;
+    if constexpr (requires { s.template load16<O>(x, t); }) {
+        s.template load16<O>(x, t);
+    } else {
+        __m256i y, u, v;
+        s.load(x, y, u, v);
+        t = widen<O>(y, u, v);
+    }
+    __m256i r, g, b;
+    Rule::convert(t, r, g, b);
+    d.store(x, r, g, b);
+}
+
+// Plain byte copy (never turned into a library call: the build forbids it).
+inline void copyBytes(uint8_t* to, const uint8_t* from, std::ptrdiff_t n) {
+    for (std::ptrdiff_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+// Pixels x .. x + n - 1 (n < 32, x a multiple of the chroma grid) through a
+// staging block on the stack.
+template <class Rule, class Src, class Dst>
+inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
+    alignas(32) uint8_t in[Src::kPlanes][128];
+    alignas(32) uint8_t out[Dst::kPlanes][128];
+    for (int k = 0; k < Src::kPlanes; ++k)
+        for (int i = 0; i < 128; i += 32)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(in[k] + i), _mm256_setzero_si256());
+    Src ts = s;
+    Dst td = d;
+    for (int k = 0; k < Src::kPlanes; ++k) {
+        const std::ptrdiff_t a = Src::offset(k, x), e = Src::offset(k, x + n);
+        copyBytes(in[k], s.p[k] + a, e - a);
+        ts.p[k] = in[k];
+    }
+    for (int k = 0; k < Dst::kPlanes; ++k) td.p[k] = out[k];
+    block<Rule>(ts, td, 0);
+    for (int k = 0; k < Dst::kPlanes; ++k) {
+        const std::ptrdiff_t a = Dst::offset(k, x), e = Dst::offset(k, x + n);
+        copyBytes(d.p[k] + a, out[k], e - a);
+    }
+}
+
+// Pixels 0 .. n - 1 of a row by the vector rule: whole blocks of 32, then
+// one staged block for the rest.
+template <class Rule, class Src, class Dst>
+inline void vectorSpan(const Src& s, const Dst& d, std::ptrdiff_t n) {
+    std::ptrdiff_t x = 0;
+    for (; x + kBlock <= n; x += kBlock) block<Rule>(s, d, x);
+    if (x < n) stagedBlock<Rule>(s, d, x, int(n - x));
+}
+
+// Pixels from .. to - 1 of a row by a one-pixel rule.
+template <class Rule, class Src, class Dst>
+inline void pixelSpan(const Src& s, const Dst& d, std::ptrdiff_t from, std::ptrdiff_t to) {
+    for (std::ptrdiff_t x = from; x < to; ++x) {
+        int y, cb, cr;
+        s.sample(x, y, cb, cr);
+        d.put(x, Rule::pixel(y, cb, cr));
+    }
+}
+
+// A row: the first n pixels by the vector rule, the rest up to width by the
+// exact rule.
+template <class VRule, class XRule, class Src, class Dst>
+inline void decodeRow(const Src& s, const Dst& d, std::ptrdiff_t n, std::ptrdiff_t width) {
+    vectorSpan<VRule>(s, d, n);
+    pixelSpan<XRule>(s, d, n, width);
+}
+
+}  // namespace vok::ydec
