@@ -28,6 +28,7 @@ void add(const std::string& op, const std::string& impl, double bytesPerPixel, S
                 st.SkipWithError("unavailable");
                 return;
             }
+            body();  // untimed warm-up: faults the pages in and fills the caches
             for (auto _ : st) body();
             st.SetItemsProcessed(int64_t(st.iterations()) * f.width * f.height);
         })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2);
