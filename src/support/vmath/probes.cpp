@@ -1,6 +1,7 @@
 // Processor probes (CPUID, XGETBV, the time-stamp counter) and the MXCSR and
 // x87 control helpers. Nothing in the library calls them.
 #include "support/vmath/probes.h"
+#include "support/vmath/x87.h"
 
 #include <cpuid.h>
 #include <immintrin.h>
@@ -41,40 +42,26 @@ int32_t longMode() {
     return bit(cpuid(0x80000001u).d, 29);
 }
 
-inline uint16_t fnstcw() {
-    uint16_t cw;
-    asm volatile("fnstcw %0" : "=m"(cw));
-    return cw;
-}
-inline uint16_t fnstsw() {
-    uint16_t sw;
-    asm volatile("fnstsw %0" : "=m"(sw));
-    return sw;
-}
-inline void fldcw(uint16_t cw) { asm volatile("fldcw %0" : : "m"(cw) : "memory"); }
-inline void fnclex() { asm volatile("fnclex" : : : "memory"); }
-inline void fwait() { asm volatile("fwait" : : : "memory"); }
+using vok::vm::x87ClearExceptions;
+using vok::vm::x87ControlWord;
+using vok::vm::x87LoadControlWord;
+using vok::vm::x87StatusWord;
+using vok::vm::x87Wait;
 
 // x87 exception bits 0..5 (invalid, denormal, zero divide, overflow,
-// underflow, precision) in the portable layout.
+// underflow, precision) and their bits in the portable layout.
+constexpr uint32_t kPortableException[6] = {0x10, 0x80000, 0x8, 0x4, 0x2, 0x1};
+
 uint32_t portableExceptions(uint32_t x87) {
     uint32_t p = 0;
-    if (x87 & 0x01) p |= 0x10;
-    if (x87 & 0x02) p |= 0x80000;
-    if (x87 & 0x04) p |= 0x8;
-    if (x87 & 0x08) p |= 0x4;
-    if (x87 & 0x10) p |= 0x2;
-    if (x87 & 0x20) p |= 0x1;
+    for (int i = 0; i < 6; ++i)
+        if (x87 & (1u << i)) p |= kPortableException[i];
     return p;
 }
 uint32_t x87Exceptions(uint32_t p) {
     uint32_t x = 0;
-    if (p & 0x10) x |= 0x01;
-    if (p & 0x80000) x |= 0x02;
-    if (p & 0x8) x |= 0x04;
-    if (p & 0x4) x |= 0x08;
-    if (p & 0x2) x |= 0x10;
-    if (p & 0x1) x |= 0x20;
+    for (int i = 0; i < 6; ++i)
+        if (p & kPortableException[i]) x |= 1u << i;
     return x;
 }
 
@@ -230,40 +217,40 @@ VOK_PROBE int32_t vok_tst_daz_ssx(void) {
     return mask != 0 && (mask & 0x40) != 0;
 }
 
-VOK_PROBE uint32_t ps_get_cw_fpu(void) { return fnstcw(); }
+VOK_PROBE uint32_t ps_get_cw_fpu(void) { return x87ControlWord(); }
 VOK_PROBE uint32_t ps_set_cw_fpu(uint32_t value, uint32_t mask) {
-    const uint16_t old = fnstcw();
-    fldcw(uint16_t((value & mask) | (old & ~mask)));
+    const uint16_t old = x87ControlWord();
+    x87LoadControlWord(uint16_t((value & mask) | (old & ~mask)));
     return old;
 }
-VOK_PROBE uint32_t ps_get_sw_fpu(void) { return fnstsw(); }
+VOK_PROBE uint32_t ps_get_sw_fpu(void) { return x87StatusWord(); }
 VOK_PROBE uint32_t ps_clear_fpu(void) {
-    const uint16_t sw = fnstsw();
-    fnclex();
+    const uint16_t sw = x87StatusWord();
+    x87ClearExceptions();
     return sw;
 }
 VOK_PROBE uint32_t vok_set_rcpc_fpu(uint32_t value, uint32_t mask) {
-    fwait();
-    const uint16_t old = fnstcw();
-    if ((old & mask) != value) fldcw(uint16_t((old & ~mask) | value));
+    x87Wait();
+    const uint16_t old = x87ControlWord();
+    if ((old & mask) != value) x87LoadControlWord(uint16_t((old & ~mask) | value));
     return old;
 }
-VOK_PROBE void vok_set_cw_fpu(uint32_t word) { fldcw(uint16_t(word)); }
+VOK_PROBE void vok_set_cw_fpu(uint32_t word) { x87LoadControlWord(uint16_t(word)); }
 
 VOK_PROBE uint32_t vok_control87(uint32_t value, uint32_t mask) {
-    fwait();
-    const uint32_t now = portableControl(fnstcw());
+    x87Wait();
+    const uint32_t now = portableControl(x87ControlWord());
     const uint32_t next = (value & mask) | (now & ~mask);
-    fldcw(uint16_t(x87Control(next)));
+    x87LoadControlWord(uint16_t(x87Control(next)));
     return next;
 }
 VOK_PROBE uint32_t vok_status87(void) {
-    fwait();
-    return portableExceptions(fnstsw() & 0x3f);
+    x87Wait();
+    return portableExceptions(x87StatusWord() & 0x3f);
 }
 VOK_PROBE uint32_t vok_clear87(void) {
-    const uint16_t sw = fnstsw();
-    fnclex();
+    const uint16_t sw = x87StatusWord();
+    x87ClearExceptions();
     return portableExceptions(sw & 0x3f);
 }
 

@@ -9,6 +9,7 @@
 
 #include "frame/internal.h"
 #include "support/vmath/vmath.h"
+#include "support/vmath/x87.h"
 
 namespace vok::vm {
 
@@ -68,19 +69,6 @@ inline __m256i laneMask(int n) { return _mm256_load_si256(reinterpret_cast<const
 inline constexpr float kFill = 0.75f;
 
 // ---- floating-point environment
-
-inline uint16_t x87ControlWord() {
-    uint16_t cw;
-    asm volatile("fnstcw %0" : "=m"(cw));
-    return cw;
-}
-inline void x87LoadControlWord(uint16_t cw) { asm volatile("fldcw %0" : : "m"(cw) : "memory"); }
-inline void x87ClearExceptions() { asm volatile("fnclex" : : : "memory"); }
-inline uint16_t x87StatusWord() {
-    uint16_t sw;
-    asm volatile("fnstsw %0" : "=m"(sw));
-    return sw;
-}
 
 constexpr uint32_t kMxcsrControl = 0xffc0;   // bits 6 to 15
 constexpr uint32_t kMxcsrDefault = 0x1f80;   // all masked, nearest, no DAZ/FTZ
