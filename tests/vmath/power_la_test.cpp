@@ -60,26 +60,6 @@ LaResult laGeneral(float x, float b) {
     return {fb(bits(q) + (bits(K) << 23)), rare};
 }
 
-// ---- reference of the rare path's results: special operands as stated,
-// everything else |x|^b in long double, rounded once.
-Expect powRare(float x, float b) {
-    const long double X = x, B = b;
-    if (B == 0 || X == 1) return {1.0f};
-    if (std::isnan(x) || std::isnan(b)) return {NAN, 0, 0, true};
-    const bool isInt = std::isfinite(b) && std::nearbyint(B) == B;
-    const bool odd = isInt && std::fabs(B) < 0x1p53L && std::fmod(std::fabs(B), 2.0L) == 1;
-    const float sign = (std::signbit(x) && odd) ? -1.0f : 1.0f;
-    if (X == 0) return B > 0 ? Expect{sign * 0.0f} : Expect{sign * kInf, 0, 19};
-    if (X == -1 && (isInt || std::isinf(b))) return {odd ? -1.0f : 1.0f};
-    if (std::isfinite(x) && std::isfinite(b)) {
-        if (X < 0 && !isInt) return {fb(kDefaultNaN), 0, 19};
-        const float v = sign * toFloat(std::pow(std::fabs(X), B));
-        return {v, (std::isinf(v) || v == 0) ? 0 : 1};
-    }
-    if (std::fabs(X) >= 1) return {B > 0 ? sign * kInf : sign * 0.0f};
-    return {B > 0 ? 0.0f : kInf};
-}
-
 Expect laExpect(float x, float b) {
     const LaResult r = laGeneral(x, b);
     return r.rare ? powRare(x, b) : Expect{r.value};
