@@ -42,6 +42,14 @@ struct VsPowxLA {
 constexpr VsPowxLA vspowx_data_la{};
 constexpr const float (&kLogTriples)[195] = gen::laLogTriples;
 
+// The {Lhi, Llo} pairs of four lanes (half 0: lanes 0-3, half 1: lanes 4-7)
+// of the triples at float offsets j3.
+[[gnu::always_inline]] inline __m256i gather2(__m256i j3, int half) {
+    const __m128i idx = half ? _mm256_extracti128_si256(j3, 1) : _mm256_castsi256_si128(j3);
+    return _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), reinterpret_cast<const long long*>(kLogTriples),
+                                       idx, _mm256_set1_epi64x(-1), 4);
+}
+
 struct PowLA {
     static constexpr int kBlock = 32;
     float b;
@@ -60,12 +68,20 @@ struct PowLA {
         const VsPowxLA& c = vspowx_data_la;
         const __m256i X = asI(x);
         const __m256i mant = _mm256_and_si256(X, i8(0x007fffff));
-        // Triple j = round-half-up(fraction * 64), 12 bytes apart.
+        // Triple j = round-half-up(fraction * 64), 12 bytes apart: {Lhi, Llo}
+        // as one 64-bit fetch per lane.
         const __m256i j = _mm256_srli_epi32(_mm256_add_epi32(mant, i8(0x00010000)), 17);
         const __m256i j3 = _mm256_add_epi32(j, _mm256_add_epi32(j, j));
-        const __m256 lhi = _mm256_i32gather_ps(kLogTriples, j3, 4);
-        const __m256 llo = _mm256_i32gather_ps(kLogTriples + 1, j3, 4);
-        const __m256 r = _mm256_i32gather_ps(kLogTriples + 2, j3, 4);
+        const __m256 pairs0 = asF(gather2(j3, 0));
+        const __m256 pairs1 = asF(gather2(j3, 1));
+        const __m256 lhi = asF(_mm256_permute4x64_epi64(asI(_mm256_shuffle_ps(pairs0, pairs1, 0x88)), 0xd8));
+        const __m256 llo = asF(_mm256_permute4x64_epi64(asI(_mm256_shuffle_ps(pairs0, pairs1, 0xdd)), 0xd8));
+        // r = round(16384 / (64 + j)) / 256, the triple's third member, computed
+        // (the quotient is never within rounding error of a half).
+        const __m256 r = _mm256_mul_ps(
+            _mm256_round_ps(_mm256_div_ps(f8(16384.0f), _mm256_add_ps(_mm256_cvtepi32_ps(j), f8(64.0f))),
+                            _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
+            f8(1.0f / 256));
         const __m256 e = _mm256_cvtepi32_ps(_mm256_sub_epi32(_mm256_srli_epi32(X, 23), i8(127)));
         const __m256 m = asF(_mm256_or_si256(mant, i8(0x3f800000)));
         const __m256 mh = _mm256_and_ps(m, asF(i8(0x7fffc000)));
