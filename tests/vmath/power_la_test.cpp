@@ -4,6 +4,7 @@
 // long double, the exact paths, the dispatch, statuses and argument checks.
 #include <cmath>
 
+#include "support/vmath/tables.inc"
 #include "vm_test.h"
 
 namespace {
@@ -15,11 +16,19 @@ using namespace vt;
 struct Triple {
     float lhi, llo, r;
 };
-Triple laTriple(int j) {
+Triple laTripleFromDefinition(int j) {
     const long double r = std::nearbyint(16384.0L / (64 + j)) / 256;
     const long double l = -std::log(r);
     const long double lhi = std::floor(l * 16384) / 16384;
     return {float(lhi), float(l - lhi), float(r)};
+}
+const Triple& laTriple(int j) {
+    static const std::vector<Triple> t = [] {
+        std::vector<Triple> v;
+        for (int k = 0; k <= 64; ++k) v.push_back(laTripleFromDefinition(k));
+        return v;
+    }();
+    return t[size_t(j)];
 }
 
 struct LaResult {
@@ -68,13 +77,17 @@ Expect laExpect(float x, float b) {
 const Kernel kEntry045 = powx(q5_voksPowx_32f_A21, 0.45f);
 
 TEST(PowerLA, LogarithmTriplesMatchTheirDefinition) {
-    // The kernel's table, seen through values whose logarithm is one triple's:
-    // the reference's own triples are checked at the stated points.
     EXPECT_EQ(laTriple(0).r, 1.0f);
     EXPECT_EQ(laTriple(1).r, 0.984375f);
     EXPECT_EQ(laTriple(3).r, 0.95703125f);
     EXPECT_EQ(laTriple(64).lhi, 0.693115234375f);
     EXPECT_EQ(laTriple(64).llo, 3.19461833e-05f);
+    // The kernel's table, entry by entry.
+    for (int j = 0; j <= 64; ++j) {
+        EXPECT_EQ(vok::vm::gen::laLogTriples[3 * j], laTriple(j).lhi) << j;
+        EXPECT_EQ(vok::vm::gen::laLogTriples[3 * j + 1], laTriple(j).llo) << j;
+        EXPECT_EQ(vok::vm::gen::laLogTriples[3 * j + 2], laTriple(j).r) << j;
+    }
 }
 
 // The gamma exponents: every element bit for bit as the arithmetic states,
@@ -172,6 +185,16 @@ TEST(PowerLA, RarePathAgainstLongDouble) {
         const Expect e = powRare(x, b);
         ASSERT_TRUE(matches(r, e)) << x << " ^ " << b;
         ASSERT_EQ(code, e.code) << x << " ^ " << b;
+    }
+    // Every reduction stage of the logarithm: a dense walk over the
+    // significands of [0.5, 2), with exponents that magnify its error.
+    for (float b : {0.45f, -7.7f, 60.5f, 1e-9f}) {
+        for (uint32_t u = 0x3f000000u; u < 0x40000000u; u += 331) {
+            const float x = fb(u);
+            float r = 0;
+            ASSERT_EQ(vspowx_cout_rare(&x, &b, &r), 0);
+            ASSERT_TRUE(matches(r, powRare(x, b))) << x << " ^ " << b;
+        }
     }
     // Results below the float range become denormals or zero, above it infinity.
     const float x = 0.5f, b1 = 140.0f, b2 = 160.0f, b3 = -130.0f;
