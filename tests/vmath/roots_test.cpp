@@ -164,7 +164,7 @@ TEST(Roots, SpecialValues) {
     } groups[] = {
         {{own_voks_sInv_Q5LAynn, own_voks_sInv_Q5HAynn, own_voks_sInv_Q5EPnnn},
          {{0.0f, kInf, 18}, {-0.0f, -kInf, 18}, {kInf, 0.0f, 0}, {-kInf, -0.0f, 0}, {1e-39f, kInf, 0},
-          {-1e-39f, -kInf, 0}}},
+          {-1e-39f, -kInf, 0}, {0x1p127f, 0x1p-127f, 0}, {fb(0x00000001u), kInf, 0}}},
         {{own_voks_sInvSqrt_Q5LAynn, own_voks_sInvSqrt_Q5HAynn, own_voks_sInvSqrt_Q5EPnnn},
          {{0.0f, kInf, 18}, {-0.0f, -kInf, 18}, {-4.0f, dn, 19}, {kInf, 0.0f, 0}, {-kInf, dn, 19}}},
         {{own_voks_sSqrt_Q5LAynn, own_voks_sSqrt_Q5HAynn, own_voks_sSqrt_Q5EPnnn},
@@ -210,6 +210,11 @@ TEST(Roots, SpecialValues) {
     EXPECT_EQ(one(oneArg(own_voks_sPow3o2_Q5HAynn), 4.0f), 8.0f);
     EXPECT_EQ(one(oneArg(own_voks_sPow3o2_Q5HAynn), 9.0f), 27.0f);
     EXPECT_EQ(one(oneArg(own_voks_sInv_Q5HAynn), 3.0f), 0.3333333432674408f);
+    // EP reciprocal: the largest fast-path float takes the bare estimate, the
+    // next one up the exact division.
+    const float lastFast = fb(0x7dffe800u + 0x00800000u), firstRare = fb(0x7dffe801u + 0x00800000u);
+    EXPECT_EQ(bits(one(oneArg(own_voks_sInv_Q5EPnnn), lastFast)), bits(rcpEstimate(lastFast)));
+    EXPECT_EQ(bits(one(oneArg(own_voks_sInv_Q5EPnnn), firstRare)), bits(1.0f / firstRare));
 }
 
 TEST(Roots, RarePathsAgainstLongDouble) {
