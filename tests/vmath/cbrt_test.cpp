@@ -95,7 +95,7 @@ Expect pow2o3Fast(float x) {
     p = std::fma(p, m, 0.21638375520706177f);
     const int e1 = (int(X >> 23) & 0xff) - 1;
     const int q = e1 / 3, rem = e1 - 3 * q;
-    const float S = fb(uint32_t(q << 24) + 0x15800000u);
+    const float S = fb((uint32_t(q) << 24) + 0x15800000u);
     return {(gen::pow2o3W[rem] * S) * p};
 }
 

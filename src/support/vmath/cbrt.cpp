@@ -204,7 +204,7 @@ extern "C" int32_t vspow2o3_cout_rare(const float* x, float* r) {
     float p = fmaf1(-0.02880658395588398f, u, 0.04938271641731262f);
     p = fmaf1(p, u, -0.1111111119389534f);
     p = fmaf1(p, u, 0.6666666865348816f);
-    const float S = floatOf(uint32_t(q << 24) + 0x15800000u);
+    const float S = floatOf((uint32_t(q) << 24) + 0x15800000u);
     const float Sh = S * kPow2o3Pairs[2 * (32 * rem + k)];
     *r = Sh + fmaf1(S, kPow2o3Pairs[2 * (32 * rem + k) + 1], Sh * (u * p));
     return 0;
