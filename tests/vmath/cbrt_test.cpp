@@ -1,5 +1,5 @@
 // Cube root, inverse cube root and x^(2/3) kernels (EP): the tables against
-// their definitions, the fast paths bit for bit against their stated single-
+// their definitions, the fast paths bit for bit against their documented single-
 // precision arithmetic, the worked values, and the rare paths against long
 // double.
 #include <cmath>

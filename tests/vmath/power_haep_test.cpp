@@ -1,5 +1,5 @@
 // The HA and EP power kernels: EP's general path bit for bit against its
-// stated single-precision arithmetic, HA's double-precision path within one
+// documented single-precision arithmetic, HA's double-precision path within one
 // ulp of long double, their dispatch and hand-overs, rare lanes and tails.
 #include <cmath>
 

@@ -11,7 +11,7 @@ namespace {
 
 using namespace vt;
 
-// ---- reference of the LA general path, from its stated arithmetic
+// ---- reference of the LA general path, from its documented arithmetic
 
 struct Triple {
     float lhi, llo, r;

@@ -1,7 +1,7 @@
 // Reciprocal, inverse square root, square root and x^1.5 kernels in LA, HA
-// and EP: fast lanes bit for bit against the stated formula evaluated on the
+// and EP: fast lanes bit for bit against the documented formula evaluated on the
 // processor's own scalar estimate, rare lanes against long double and the
-// stated special values, every tail length, in place.
+// documented special values, every tail length, in place.
 #include <cmath>
 
 #include "vm_test.h"

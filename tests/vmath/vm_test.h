@@ -72,7 +72,7 @@ inline ::testing::AssertionResult matches(float got, const Expect& e) {
     return ::testing::AssertionFailure() << b;
 }
 
-// What the power kernels' rare path gives: the special operands as stated,
+// What the power kernels' rare path gives: the special operands as documented,
 // every other |x|^b in long double, rounded once (one ulp of room).
 inline Expect powRare(float x, float b) {
     const long double X = x, B = b;
