@@ -42,12 +42,19 @@ struct VsPowxLA {
 constexpr VsPowxLA vspowx_data_la{};
 constexpr const float (&kLogTriples)[195] = gen::laLogTriples;
 
-// The {Lhi, Llo} pairs of four lanes (half 0: lanes 0-3, half 1: lanes 4-7)
-// of the triples at float offsets j3.
-[[gnu::always_inline]] inline __m256i gather2(__m256i j3, int half) {
-    const __m128i idx = half ? _mm256_extracti128_si256(j3, 1) : _mm256_castsi256_si128(j3);
-    return _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), reinterpret_cast<const long long*>(kLogTriples),
-                                       idx, _mm256_set1_epi64x(-1), 4);
+// The {Lhi, Llo} pairs of the triples at float offsets j3, as 64-bit lanes:
+// lanes 0-3 in lo, 4-7 in hi. One scalar 8-byte load per lane (faster here
+// than gather instructions).
+[[gnu::always_inline]] inline void logPairs(__m256i j3, __m256i& lo, __m256i& hi) {
+    alignas(32) int32_t idx[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(idx), j3);
+    auto at = [&](int lane) {
+        long long v;
+        __builtin_memcpy(&v, kLogTriples + idx[lane], 8);
+        return v;
+    };
+    lo = _mm256_setr_epi64x(at(0), at(1), at(2), at(3));
+    hi = _mm256_setr_epi64x(at(4), at(5), at(6), at(7));
 }
 
 struct PowLA {
@@ -69,11 +76,12 @@ struct PowLA {
         const __m256i X = asI(x);
         const __m256i mant = _mm256_and_si256(X, i8(0x007fffff));
         // Triple j = round-half-up(fraction * 64), 12 bytes apart: {Lhi, Llo}
-        // as one 64-bit fetch per lane.
+        // as one 64-bit load per lane.
         const __m256i j = _mm256_srli_epi32(_mm256_add_epi32(mant, i8(0x00010000)), 17);
         const __m256i j3 = _mm256_add_epi32(j, _mm256_add_epi32(j, j));
-        const __m256 pairs0 = asF(gather2(j3, 0));
-        const __m256 pairs1 = asF(gather2(j3, 1));
+        __m256i p0, p1;
+        logPairs(j3, p0, p1);
+        const __m256 pairs0 = asF(p0), pairs1 = asF(p1);
         const __m256 lhi = asF(_mm256_permute4x64_epi64(asI(_mm256_shuffle_ps(pairs0, pairs1, 0x88)), 0xd8));
         const __m256 llo = asF(_mm256_permute4x64_epi64(asI(_mm256_shuffle_ps(pairs0, pairs1, 0xdd)), 0xd8));
         // r = round(16384 / (64 + j)) / 256, the triple's third member, computed
@@ -139,10 +147,11 @@ constexpr VsPowxHA vspowx_data_ha{};
 constexpr const double (&kHaLog)[513] = gen::haLogTab;
 constexpr const double (&kHaExp)[2048] = gen::haExpTab;
 
-// Gather of four doubles (the masked form, which has a defined source).
-[[gnu::always_inline]] inline __m256d gather4(const double* base, __m128i index) {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
+// Four table entries by one scalar load per lane.
+[[gnu::always_inline]] inline __m256d load4(const double* base, __m128i index) {
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+    return _mm256_setr_pd(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
 }
 
 // The 32-bit low halves of four 64-bit lanes.
@@ -179,7 +188,7 @@ struct PowHA {
         const __m256d E = _mm256_add_pd(_mm256_cvtepi32_pd(e), low);
         const __m256d p = _mm256_fmadd_pd(_mm256_mul_pd(u, u), _mm256_fmadd_pd(_mm256_set1_pd(c.c3), u, _mm256_set1_pd(c.c2)), u);
         const __m128i ri = _mm_sub_epi32(_mm256_cvttpd_epi32(r), _mm_set1_epi32(512));
-        const __m256d T = gather4(kHaLog, ri);
+        const __m256d T = load4(kHaLog, ri);
         const __m256d L = _mm256_fmadd_pd(E, _mm256_set1_pd(c.ln2), _mm256_add_pd(T, p));
         const __m256d y = _mm256_mul_pd(bd, L);
         const __m256d t = _mm256_mul_pd(y, _mm256_set1_pd(c.toExp));
@@ -189,7 +198,7 @@ struct PowHA {
         const __m128i n = lowHalves(_mm256_castpd_si256(sh));
         const __m128i j = _mm_and_si128(n, _mm_set1_epi32(2047));
         const __m128i k = _mm_srai_epi32(n, 11);
-        const __m256d P = gather4(kHaExp, j);
+        const __m256d P = load4(kHaExp, j);
         const __m256d w = _mm256_fmadd_pd(P, _mm256_mul_pd(_mm256_set1_pd(c.c), d), P);
         const __m256i scaled = _mm256_add_epi64(_mm256_castpd_si256(w), _mm256_slli_epi64(_mm256_cvtepi32_epi64(k), 52));
         absY = _mm256_and_si256(_mm256_castpd_si256(y), _mm256_set1_epi64x(0x7fffffffffffffffll));
