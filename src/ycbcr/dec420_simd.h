@@ -19,6 +19,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <type_traits>
 #include <cstdint>
 
 #include "frame/internal.h"
@@ -110,13 +111,13 @@ inline void sampleAt(const PairChroma<CrFirst>& c, int k, int& cb, int& cr) {
 // ------------------------------------------------------------ vector pieces
 
 // Low bytes of the 16-bit lanes of v, times 128 (the byte sits at bit 7).
-inline __m256i lowBytesX128(__m256i v) { return _mm256_srli_epi16(_mm256_slli_epi16(v, 8), 1); }
+[[gnu::always_inline]] inline __m256i lowBytesX128(__m256i v) { return _mm256_srli_epi16(_mm256_slli_epi16(v, 8), 1); }
 // High bytes of the 16-bit lanes of v, times 128.
-inline __m256i highBytesX128(__m256i v) {
+[[gnu::always_inline]] inline __m256i highBytesX128(__m256i v) {
     return _mm256_srli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(int16_t(0xFF00))), 1);
 }
 // 16 bytes widened to 16-bit lanes, times 128.
-inline __m256i bytesX128(__m128i v) { return _mm256_slli_epi16(_mm256_cvtepu8_epi16(v), 7); }
+[[gnu::always_inline]] inline __m256i bytesX128(__m128i v) { return _mm256_slli_epi16(_mm256_cvtepu8_epi16(v), 7); }
 
 // Chroma of 16 cells as (C - offset) * 128 in 16-bit lanes, lane k = cell k.
 struct ChromaLanes {
@@ -124,7 +125,7 @@ struct ChromaLanes {
 };
 
 template <const VectorRule& R>
-inline ChromaLanes centre(ChromaLanes c) {
+[[gnu::always_inline]] inline ChromaLanes centre(ChromaLanes c) {
     if constexpr (R.chromaOffset != 0) {
         const __m256i off = _mm256_set1_epi16(int16_t(R.chromaOffset << 7));
         c.cb = _mm256_sub_epi16(c.cb, off);
@@ -134,19 +135,19 @@ inline ChromaLanes centre(ChromaLanes c) {
 }
 
 // Chroma of cells k..k+15 (the even pixel's chroma).
-inline ChromaLanes load16(const PlanarChroma& c, int k) {
+[[gnu::always_inline]] inline ChromaLanes load16(const PlanarChroma& c, int k) {
     return {bytesX128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.cb + k))),
             bytesX128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.cr + k)))};
 }
 template <bool CrFirst>
-inline ChromaLanes load16(const PairChroma<CrFirst>& c, int k) {
+[[gnu::always_inline]] inline ChromaLanes load16(const PairChroma<CrFirst>& c, int k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.pairs + 2 * k));
     const __m256i first = lowBytesX128(v), second = highBytesX128(v);
     return CrFirst ? ChromaLanes{second, first} : ChromaLanes{first, second};
 }
 // Interpolated chroma of the odd pixels of cells k..k+15: the rounded mean
 // of samples k + j and k + j + 1 (reads sample k + 16).
-inline ChromaLanes load16Interpolated(const PlanarChroma& c, int k) {
+[[gnu::always_inline]] inline ChromaLanes load16Interpolated(const PlanarChroma& c, int k) {
     auto mean = [k](const uint8_t* p) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
@@ -160,7 +161,7 @@ struct ChromaTerms {
     __m256i r, g, b;
 };
 template <const VectorRule& R>
-inline ChromaTerms chromaTerms(ChromaLanes c) {
+[[gnu::always_inline]] inline ChromaTerms chromaTerms(ChromaLanes c) {
     c = centre<R>(c);
     const __m256i r = _mm256_mulhi_epi16(c.cr, _mm256_set1_epi16(R.kCrR));
     const __m256i g = _mm256_add_epi16(_mm256_mulhi_epi16(c.cb, _mm256_set1_epi16(R.kCbG)),
@@ -173,7 +174,7 @@ inline ChromaTerms chromaTerms(ChromaLanes c) {
 
 // Luma term of 16 pixels given as Y * 128 in 16-bit lanes.
 template <const VectorRule& R>
-inline __m256i lumaTerm(__m256i yX128) {
+[[gnu::always_inline]] inline __m256i lumaTerm(__m256i yX128) {
     if constexpr (R.lumaOffset != 0)
         yX128 = _mm256_sub_epi16(yX128, _mm256_set1_epi16(int16_t(R.lumaOffset << 7)));
     return _mm256_mulhi_epi16(yX128, _mm256_set1_epi16(R.kY));
@@ -190,7 +191,7 @@ struct Channels3 {
 };
 
 template <const VectorRule& R, class Dst>
-inline Channels3 pixels32(__m256i luma, const ChromaTerms& even, const ChromaTerms& odd) {
+[[gnu::always_inline]] inline Channels3 pixels32(__m256i luma, const ChromaTerms& even, const ChromaTerms& odd) {
     const __m256i ye = lumaTerm<R>(lowBytesX128(luma)), yo = lumaTerm<R>(highBytesX128(luma));
     auto out = [](__m256i e, __m256i o) {
         return _mm256_packus_epi16(_mm256_srai_epi16(e, R.shift), _mm256_srai_epi16(o, R.shift));
@@ -203,79 +204,102 @@ inline Channels3 pixels32(__m256i luma, const ChromaTerms& even, const ChromaTer
 }
 
 // Shuffle masks that interleave the packus-ordered channel vectors into
-// pixels: m[q][c] moves channel c to its bytes of output chunk q (16 bytes
-// of each lane), zero elsewhere.
-template <int Channels>
-struct InterleaveMasks {
-    alignas(32) int8_t m[Channels][3][32];
+// 3-byte pixels: m[q][c] moves channel c to its bytes of output chunk q (16
+// bytes of each lane), zero elsewhere.
+struct InterleaveMasks3 {
+    alignas(32) int8_t m[3][3][32];
 };
-template <int Channels>
-constexpr InterleaveMasks<Channels> makeInterleaveMasks() {
-    InterleaveMasks<Channels> t{};
-    for (int q = 0; q < Channels; ++q)
+constexpr InterleaveMasks3 makeInterleaveMasks3() {
+    InterleaveMasks3 t{};
+    for (int q = 0; q < 3; ++q)
         for (int c = 0; c < 3; ++c)
             for (int j = 0; j < 32; ++j) {
-                const int b = 16 * q + (j & 15);  // byte within the lane's output
-                const int p = b / Channels, ch = b % Channels;
+                const int b = 16 * q + (j & 15);  // byte within the lane's 48 output bytes
+                const int p = b / 3, ch = b % 3;
                 const int idx = (p & 1) * 8 + p / 2;  // packus position of pixel p
                 t.m[q][c][j] = ch == c ? int8_t(idx) : int8_t(-128);
             }
     return t;
 }
-template <int Channels>
-inline constexpr InterleaveMasks<Channels> kInterleave = makeInterleaveMasks<Channels>();
+inline constexpr InterleaveMasks3 kInterleave3 = makeInterleaveMasks3();
 
-// Output chunk q of both lanes: [chunk q of pixels 0..15 | of pixels 16..31];
-// fill holds the alpha bytes (or zero).
-template <int Channels>
-inline __m256i chunk(const Channels3& px, int q, __m256i fill) {
-    const auto& m = kInterleave<Channels>.m[q];
+// Output chunk q of both lanes of a 3-byte-pixel row: [chunk q of pixels
+// 0..15 | chunk q of pixels 16..31].
+[[gnu::always_inline]] inline __m256i chunk3(const Channels3& px, int q) {
+    const auto& m = kInterleave3.m[q];
     auto part = [&](int c) {
         return _mm256_shuffle_epi8(px.at(c),
                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(m[c])));
     };
-    return _mm256_or_si256(_mm256_or_si256(fill, part(0)), _mm256_or_si256(part(1), part(2)));
+    return _mm256_or_si256(_mm256_or_si256(part(0), part(1)), part(2));
 }
 
-// Stores 32 pixels (32 * Channels bytes) at d.
-template <class Dst>
-inline void store32(uint8_t* d, const Channels3& px, __m256i alpha) {
+// How the full vector blocks are stored: plainly, or with non-temporal
+// stores (destination rows 32-byte aligned) that skip reading the lines
+// first, for destinations too large to stay in the caches anyway.
+enum class Store { Plain, Streaming };
+
+template <Store S>
+[[gnu::always_inline]] inline void put(__m256i* p, __m256i v) {
+    if constexpr (S == Store::Streaming) _mm256_stream_si256(p, v);
+    else _mm256_storeu_si256(p, v);
+}
+
+// Stores 32 pixels (32 * Channels bytes) at d; alpha holds alphaValue in
+// every byte.
+template <class Dst, Store S>
+[[gnu::always_inline]] inline void store32(uint8_t* d, const Channels3& px, __m256i alpha) {
     auto* p = reinterpret_cast<__m256i*>(d);
+    __m256i o0, o1, o2, o3;
     if constexpr (Dst::kChannels == 3) {
-        const __m256i z = _mm256_setzero_si256();
-        const __m256i o0 = chunk<3>(px, 0, z), o1 = chunk<3>(px, 1, z), o2 = chunk<3>(px, 2, z);
-        _mm256_storeu_si256(p + 0, _mm256_permute2x128_si256(o0, o1, 0x20));
-        _mm256_storeu_si256(p + 1, _mm256_permute2x128_si256(o2, o0, 0x30));
-        _mm256_storeu_si256(p + 2, _mm256_permute2x128_si256(o1, o2, 0x31));
+        o0 = chunk3(px, 0), o1 = chunk3(px, 1), o2 = chunk3(px, 2);
     } else {
-        const __m256i o0 = chunk<4>(px, 0, alpha), o1 = chunk<4>(px, 1, alpha);
-        const __m256i o2 = chunk<4>(px, 2, alpha), o3 = chunk<4>(px, 3, alpha);
-        _mm256_storeu_si256(p + 0, _mm256_permute2x128_si256(o0, o1, 0x20));
-        _mm256_storeu_si256(p + 1, _mm256_permute2x128_si256(o2, o3, 0x20));
-        _mm256_storeu_si256(p + 2, _mm256_permute2x128_si256(o0, o1, 0x31));
-        _mm256_storeu_si256(p + 3, _mm256_permute2x128_si256(o2, o3, 0x31));
+        // Per lane: packus positions 0..7 are the even pixels, 8..15 the odd.
+        const __m256i evenC01 = _mm256_unpacklo_epi8(px.c0, px.c1);
+        const __m256i oddC01 = _mm256_unpackhi_epi8(px.c0, px.c1);
+        const __m256i evenC2A = _mm256_unpacklo_epi8(px.c2, alpha);
+        const __m256i oddC2A = _mm256_unpackhi_epi8(px.c2, alpha);
+        // Whole pixels: even 0, 2, 4, 6 / 8 .. 14, odd 1, 3, 5, 7 / 9 .. 15.
+        const __m256i e0 = _mm256_unpacklo_epi16(evenC01, evenC2A);
+        const __m256i e1 = _mm256_unpackhi_epi16(evenC01, evenC2A);
+        const __m256i q0 = _mm256_unpacklo_epi16(oddC01, oddC2A);
+        const __m256i q1 = _mm256_unpackhi_epi16(oddC01, oddC2A);
+        // Pixels 0..3, 4..7, 8..11, 12..15 of each lane.
+        o0 = _mm256_unpacklo_epi32(e0, q0), o1 = _mm256_unpackhi_epi32(e0, q0);
+        o2 = _mm256_unpacklo_epi32(e1, q1), o3 = _mm256_unpackhi_epi32(e1, q1);
+    }
+    // o<q> = [chunk q of pixels 0..15 | chunk q of pixels 16..31].
+    if constexpr (Dst::kChannels == 3) {
+        put<S>(p + 0, _mm256_permute2x128_si256(o0, o1, 0x20));
+        put<S>(p + 1, _mm256_permute2x128_si256(o2, o0, 0x30));
+        put<S>(p + 2, _mm256_permute2x128_si256(o1, o2, 0x31));
+    } else {
+        put<S>(p + 0, _mm256_permute2x128_si256(o0, o1, 0x20));
+        put<S>(p + 1, _mm256_permute2x128_si256(o2, o3, 0x20));
+        put<S>(p + 2, _mm256_permute2x128_si256(o0, o1, 0x31));
+        put<S>(p + 3, _mm256_permute2x128_si256(o2, o3, 0x31));
     }
 }
 
-// Alpha bytes at every fourth position (ORed into the 4-channel chunks).
-inline __m256i alphaLanes(uint8_t alpha) { return _mm256_set1_epi32(int32_t(uint32_t(alpha) << 24)); }
+// alphaValue in every byte (interleaved as the fourth channel).
+inline __m256i alphaLanes(uint8_t alpha) { return _mm256_set1_epi8(char(alpha)); }
 
 // ------------------------------------------------------------------ kernels
 
 // Converts cells k..k+15 of a row pair by the vector rule.
-template <const VectorRule& R, class Dst, bool Interp, class Chroma>
-inline void block16(const uint8_t* y0, const uint8_t* y1, const Chroma& c, uint8_t* d0,
-                    uint8_t* d1, int k, __m256i alpha) {
+template <const VectorRule& R, class Dst, bool Interp, Store S = Store::Plain, class Chroma>
+[[gnu::always_inline]] inline void block16(const uint8_t* y0, const uint8_t* y1, const Chroma& c,
+                                           uint8_t* d0, uint8_t* d1, int k, __m256i alpha) {
     const ChromaTerms even = chromaTerms<R>(load16(c, k));
     ChromaTerms odd = even;
     if constexpr (Interp) odd = chromaTerms<R>(load16Interpolated(c, k));
     const int x = 2 * k;
     constexpr int C = Dst::kChannels;
-    store32<Dst>(d0 + C * x,
+    store32<Dst, S>(d0 + C * x,
                  pixels32<R, Dst>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y0 + x)),
                                   even, odd),
                  alpha);
-    store32<Dst>(d1 + C * x,
+    store32<Dst, S>(d1 + C * x,
                  pixels32<R, Dst>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y1 + x)),
                                   even, odd),
                  alpha);
@@ -360,11 +384,19 @@ inline void exactPixel(uint8_t* d, int y, int cb, int cr, uint8_t alpha) {
 // rule R, the rest by the exact rule E. With Interp, the odd pixel of every
 // cell but the last takes the rounded mean of its cell's and the next cell's
 // chroma (vecCells < n then, so a vector block always has its next sample).
-template <const VectorRule& R, Exact E, class Dst, bool Interp, class Chroma>
+// With Store::Streaming the full blocks of 32-byte aligned row pairs are
+// stored non-temporally (and fenced); the output bytes are the same.
+template <const VectorRule& R, Exact E, class Dst, bool Interp, Store S = Store::Plain,
+          class Chroma>
 inline void rowPair(const uint8_t* y0, const uint8_t* y1, const Chroma& c, uint8_t* d0,
                     uint8_t* d1, int n, int vecCells, uint8_t alphaValue) {
     const __m256i alpha = alphaLanes(alphaValue);
     int k = 0;
+    if (S == Store::Streaming && ((reinterpret_cast<uintptr_t>(d0) | reinterpret_cast<uintptr_t>(d1)) & 31) == 0) {
+        for (; k + 16 <= vecCells; k += 16)
+            block16<R, Dst, Interp, Store::Streaming>(y0, y1, c, d0, d1, k, alpha);
+        _mm_sfence();
+    }
     for (; k + 16 <= vecCells; k += 16) block16<R, Dst, Interp>(y0, y1, c, d0, d1, k, alpha);
     if (k < vecCells) partialBlock16<R, Dst, Interp>(y0, y1, c, d0, d1, k, vecCells - k, alpha);
     if constexpr (E != Exact::None) {
@@ -397,6 +429,20 @@ constexpr int vectorCells16(int n) { return n & ~7; }
 constexpr int vectorCells8(int n) { return n & ~3; }
 // Interpolating decoder: 8 * floor((n - 1) / 8) cells, never the last one.
 constexpr int vectorCellsInterp(int n) { return n > 0 ? ((n - 1) / 8) * 8 : 0; }
+
+// Destinations of at least this many bytes are stored non-temporally: a
+// frame this large leaves the caches before anyone reads it back.
+inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
+
+// Calls f with std::integral_constant<Store, ...> for the store policy of a
+// destination of the region's size.
+template <int Channels, class F>
+inline void withStorePolicy(RegionSize size, F&& f) {
+    if (int64_t(size.width) * Channels * size.height >= kStreamingBytes)
+        f(std::integral_constant<Store, Store::Streaming>{});
+    else
+        f(std::integral_constant<Store, Store::Plain>{});
+}
 
 // Status after converting the whole 2x2 cells of a region.
 constexpr StatusCode gridStatus(RegionSize size) {
@@ -435,11 +481,14 @@ inline void decodeTwoPlane(const uint8_t* lumaSrc, int32_t lumaSrcStride, const 
                            int32_t chromaSrcStride, uint8_t* dst, int32_t dstStride,
                            RegionSize size, uint8_t alphaValue) {
     const int n = size.width / 2, pairs = size.height / 2;
-    for (int i = 0; i < pairs; ++i)
-        rowPair<kQ12Rounded, Exact::Rounded, Dst, false>(
-            rowAt(lumaSrc, lumaSrcStride, 2 * i), rowAt(lumaSrc, lumaSrcStride, 2 * i + 1),
-            PairChroma<CrFirst>{rowAt(chromaSrc, chromaSrcStride, i)}, rowAt(dst, dstStride, 2 * i),
-            rowAt(dst, dstStride, 2 * i + 1), n, vectorCells16(n), alphaValue);
+    withStorePolicy<Dst::kChannels>(size, [&](auto store) {
+        for (int i = 0; i < pairs; ++i)
+            rowPair<kQ12Rounded, Exact::Rounded, Dst, false, decltype(store)::value>(
+                rowAt(lumaSrc, lumaSrcStride, 2 * i), rowAt(lumaSrc, lumaSrcStride, 2 * i + 1),
+                PairChroma<CrFirst>{rowAt(chromaSrc, chromaSrcStride, i)},
+                rowAt(dst, dstStride, 2 * i), rowAt(dst, dstStride, 2 * i + 1), n,
+                vectorCells16(n), alphaValue);
+    });
 }
 
 }  // namespace vok::dec420
@@ -448,14 +497,17 @@ namespace vok {
 
 // Row-pair kernels of the three-plane decoders to 4 channels: pixels 0 to
 // 2n - 1 of both rows from luma rows y0, y1 and the chroma rows of planes 1
-// and 2, written to d0, d1 with alphaValue in every fourth byte.
+// and 2, written to d0, d1 with alphaValue in every fourth byte; S is the
+// store policy of the full blocks.
 // Planes 1, 2 = Cr, Cb; 8-column blocks by Bt601StudioInverseQ13, the last
 // n mod 4 cells by the exact rule; bytes R, G, B, A.
+template <dec420::Store S>
 void q5_innerYCrCb420ToRGB_8u_P3C4R(const uint8_t* y0, const uint8_t* y1, const uint8_t* c1,
                                     const uint8_t* c2, uint8_t* d0, uint8_t* d1, int n,
                                     uint8_t alphaValue);
 // Planes 1, 2 = Cb, Cr; every cell by Bt601StudioInverseQ12Folded; bytes
 // B, G, R, A.
+template <dec420::Store S>
 void q5_innerYCbCr420ToBGR_8u_P3C4R(const uint8_t* y0, const uint8_t* y1, const uint8_t* c1,
                                     const uint8_t* c2, uint8_t* d0, uint8_t* d1, int n,
                                     uint8_t alphaValue);

@@ -14,12 +14,14 @@ StatusCode threePlane(const uint8_t* const src[3], const int32_t srcStrides[3], 
                       int32_t dstStride, RegionSize size) {
     if (const StatusCode s = checkThreePlane(src, srcStrides, dst, size); s != StatusOk) return s;
     const int n = size.width / 2;
-    walkThreePlane(src, srcStrides, dst, dstStride, size,
-                   [n](const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
-                       const uint8_t* cr, uint8_t* d0, uint8_t* d1) {
-                       rowPair<kQ12Rounded, Exact::Rounded, DstLayout<3, Bgr>, false>(
-                           y0, y1, PlanarChroma{cb, cr}, d0, d1, n, vectorCells16(n), 0);
-                   });
+    withStorePolicy<3>(size, [&](auto store) {
+        walkThreePlane(src, srcStrides, dst, dstStride, size,
+                       [n](const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
+                           const uint8_t* cr, uint8_t* d0, uint8_t* d1) {
+                           rowPair<kQ12Rounded, Exact::Rounded, DstLayout<3, Bgr>, false, decltype(store)::value>(
+                               y0, y1, PlanarChroma{cb, cr}, d0, d1, n, vectorCells16(n), 0);
+                       });
+    });
     return gridStatus(size);
 }
 

@@ -14,13 +14,15 @@ void q5_myYCrCb420ToBGR_8u_P3C4R(const uint8_t* const src[3], const int32_t srcS
                                  uint8_t alphaValue) {
     using namespace dec420;
     const int n = size.width / 2;
-    walkThreePlane(src, srcStrides, dst, dstStride, size,
-                   [n, alphaValue](const uint8_t* y0, const uint8_t* y1, const uint8_t* cr,
-                                   const uint8_t* cb, uint8_t* d0, uint8_t* d1) {
-                       rowPair<kQ12Truncated, Exact::Q12Scalar, DstLayout<4, true>, true>(
-                           y0, y1, PlanarChroma{cb, cr}, d0, d1, n, vectorCellsInterp(n),
-                           alphaValue);
-                   });
+    withStorePolicy<4>(size, [&](auto store) {
+        walkThreePlane(src, srcStrides, dst, dstStride, size,
+                       [n, alphaValue](const uint8_t* y0, const uint8_t* y1, const uint8_t* cr,
+                                       const uint8_t* cb, uint8_t* d0, uint8_t* d1) {
+                           rowPair<kQ12Truncated, Exact::Q12Scalar, DstLayout<4, true>, true, decltype(store)::value>(
+                               y0, y1, PlanarChroma{cb, cr}, d0, d1, n, vectorCellsInterp(n),
+                               alphaValue);
+                       });
+    });
 }
 
 }  // namespace vok

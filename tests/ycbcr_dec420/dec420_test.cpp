@@ -443,32 +443,78 @@ TEST(Dec420Examples, ChromaOrderAndByteOrderSwapConsistently) {
 
 // ------------------------------------------------------------ kernels
 
+// The row-pair kernels under both store policies, on 32-byte aligned rows
+// (so that the streaming stores are taken) inside a buffer whose every
+// other byte must stay as it was.
 TEST(Dec420Kernels, RowPairKernelsWriteTwoNPixels) {
+    using vok::dec420::Store;
     using Kernel = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*,
                             uint8_t*, uint8_t*, int, uint8_t);
     const struct {
         const char* fn;
         Kernel kernel;
-    } kernels[] = {{"YCrCb420ToRGB_8u_P3C4R", vok::q5_innerYCrCb420ToRGB_8u_P3C4R},
-                   {"YCbCr420ToBGR_8u_P3C4R", vok::q5_innerYCbCr420ToBGR_8u_P3C4R}};
+    } kernels[] = {
+        {"YCrCb420ToRGB_8u_P3C4R", vok::q5_innerYCrCb420ToRGB_8u_P3C4R<Store::Plain>},
+        {"YCrCb420ToRGB_8u_P3C4R", vok::q5_innerYCrCb420ToRGB_8u_P3C4R<Store::Streaming>},
+        {"YCbCr420ToBGR_8u_P3C4R", vok::q5_innerYCbCr420ToBGR_8u_P3C4R<Store::Plain>},
+        {"YCbCr420ToBGR_8u_P3C4R", vok::q5_innerYCbCr420ToBGR_8u_P3C4R<Store::Streaming>},
+    };
     kit::Rng rng(3);
     for (const auto& k : kernels) {
         const Fn& f = fnNamed(k.fn);
-        for (int n = 0; n <= 40; ++n) {
+        for (int n : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 40, 100}) {
             SCOPED_TRACE(std::string(k.fn) + " n " + std::to_string(n));
             const int w = 2 * n;
             Image img(f, std::max(w, 1), 2, {});
             img.fillRandom(rng);
             img.width = w;
             img.cells = n;
-            kit::Plane dst(size_t(std::max(w, 1) * 4), 2), want(size_t(std::max(w, 1) * 4), 2);
+            // Two destination rows of pitch bytes, each starting 32-aligned.
+            const size_t pitch = (size_t(4 * w) + 64) & ~size_t(31);
+            std::vector<uint8_t> buf(2 * pitch + 128);
+            rng.fill(buf.data(), buf.size());
+            uint8_t* row0 = buf.data() + (32 - reinterpret_cast<uintptr_t>(buf.data()) % 32) + 32;
+            std::vector<uint8_t> want = buf;
+            kit::Plane wantRows(size_t(std::max(w, 1) * 4), 2);
+            reference(f, img, wantRows, 33);
+            for (int r = 0; r < 2; ++r)
+                std::memcpy(want.data() + (row0 - buf.data()) + r * pitch, wantRows.row(r),
+                            size_t(4 * w));
+            k.kernel(img.luma.row(0), img.luma.row(1), img.c1.row(0), img.c2.row(0), row0,
+                     row0 + pitch, n, 33);
+            for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], want[i]) << "byte " << i;
+        }
+    }
+}
+
+// Destinations large enough for the streaming stores, with aligned and
+// misaligned rows and a tail after the last full block.
+TEST(Dec420Large, StreamingDestinationsMatchReference) {
+    const int w = 4126;  // 2063 cells: a partial block and exact cells after the full blocks
+    kit::Rng rng(21);
+    for (const char* name : {"YCbCr420ToBGR_8u_P3C3R", "YCrCb420ToBGR_8u_P2C4R",
+                             "YCrCb420ToRGB_8u_P3C4R", "YCbCr420ToBGR_8u_P3C4R",
+                             "YCrCb420ToBGR_Filter_8u_P3C4R"}) {
+        const Fn& f = fnNamed(name);
+        const size_t rowBytes = size_t(w * f.channels);
+        const int h = int((vok::dec420::kStreamingBytes + int64_t(rowBytes) - 1) / int64_t(rowBytes)) + 1;
+        for (int misalign : {0, 1}) {
+            SCOPED_TRACE(std::string(name) + (misalign ? " misaligned" : " aligned"));
+            Image img(f, w, h, {});
+            img.fillRandom(rng);
+            // A pitch of a multiple of 32 bytes; the first row 32-aligned or not.
+            kit::Layout l{int(((rowBytes + 31) & ~size_t(31)) - rowBytes), false, 0};
+            kit::Plane dst(rowBytes, h, l);
+            l.offset = int((32 - reinterpret_cast<uintptr_t>(dst.data()) % 32) % 32) + misalign * 4;
+            dst.reset(rowBytes, h, l);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(dst.data()) % 32, misalign ? 4u : 0u);
             dst.fillRandom(rng);
+            kit::Plane want(rowBytes, h);
             want.copyRegionFrom(dst);
             dst.snapshot();
-            reference(f, img, want, 33);
-            k.kernel(img.luma.row(0), img.luma.row(1), img.c1.row(0), img.c2.row(0), dst.row(0),
-                     dst.row(1), n, 33);
-            EXPECT_TRUE(kit::samePixels(dst, want, std::max(w, 1), 2, 4));
+            reference(f, img, want, 99);
+            ASSERT_EQ(f.call(img.args(dst), {w, h}, 99), expectedStatus(w, h));
+            EXPECT_TRUE(kit::samePixels(dst, want, w, h, f.channels));
             EXPECT_TRUE(dst.outsideUnchanged());
         }
     }
