@@ -200,47 +200,41 @@ const bool registered = [] {
         [](const Frame& f) { return yuvTwoPlane(f, 4, libyuv::NV21ToARGB); });
 #endif
 #ifdef VOK_PEER_OPENCV4
-    add("YCbCr420ToBGR_8u_P3C3R", "opencv", kBytes3, [](const Frame& f) {
-        return cvConvert(f, 3, Layout420::I420, cv::COLOR_YUV2BGR_I420);
-    });
-    add("YCbCr420ToRGB_8u_P3C3R", "opencv", kBytes3, [](const Frame& f) {
-        return cvConvert(f, 3, Layout420::I420, cv::COLOR_YUV2RGB_I420);
-    });
-    add("YCbCr420ToBGR_8u_P2C3R", "opencv", kBytes3, [](const Frame& f) {
-        return cvConvert(f, 3, Layout420::NV12, cv::COLOR_YUV2BGR_NV12);
-    });
-    add("YCbCr420ToBGR_8u_P3C4R", "opencv", kBytes4, [](const Frame& f) {
-        return cvConvert(f, 4, Layout420::I420, cv::COLOR_YUV2BGRA_I420);
-    });
-    add("YCbCr420ToBGR_8u_P2C4R", "opencv", kBytes4, [](const Frame& f) {
-        return cvConvert(f, 4, Layout420::NV12, cv::COLOR_YUV2BGRA_NV12);
-    });
-    add("YCrCb420ToBGR_8u_P2C4R", "opencv", kBytes4, [](const Frame& f) {
-        return cvConvert(f, 4, Layout420::NV21, cv::COLOR_YUV2BGRA_NV21);
-    });
+    const struct {
+        const char* op;
+        int channels;
+        Layout420 layout;
+        int code;
+    } cvCases[] = {
+        {"YCbCr420ToBGR_8u_P3C3R", 3, Layout420::I420, cv::COLOR_YUV2BGR_I420},
+        {"YCbCr420ToRGB_8u_P3C3R", 3, Layout420::I420, cv::COLOR_YUV2RGB_I420},
+        {"YCbCr420ToBGR_8u_P2C3R", 3, Layout420::NV12, cv::COLOR_YUV2BGR_NV12},
+        {"YCbCr420ToBGR_8u_P3C4R", 4, Layout420::I420, cv::COLOR_YUV2BGRA_I420},
+        {"YCbCr420ToBGR_8u_P2C4R", 4, Layout420::NV12, cv::COLOR_YUV2BGRA_NV12},
+        {"YCrCb420ToBGR_8u_P2C4R", 4, Layout420::NV21, cv::COLOR_YUV2BGRA_NV21},
+    };
+    for (const auto& c : cvCases)
+        add(c.op, "opencv", c.channels == 3 ? kBytes3 : kBytes4,
+            [c](const Frame& f) { return cvConvert(f, c.channels, c.layout, c.code); });
 #endif
 #ifdef VOK_PEER_LIBSWSCALE
-    add("YCbCr420ToBGR_8u_P3C3R", "swscale", kBytes3, [](const Frame& f) {
-        return swsConvert(f, 3, Layout420::I420, AV_PIX_FMT_BGR24);
-    });
-    add("YCbCr420ToRGB_8u_P3C3R", "swscale", kBytes3, [](const Frame& f) {
-        return swsConvert(f, 3, Layout420::I420, AV_PIX_FMT_RGB24);
-    });
-    add("YCbCr420ToBGR_8u_P2C3R", "swscale", kBytes3, [](const Frame& f) {
-        return swsConvert(f, 3, Layout420::NV12, AV_PIX_FMT_BGR24);
-    });
-    add("YCbCr420ToBGR_8u_P3C4R", "swscale", kBytes4, [](const Frame& f) {
-        return swsConvert(f, 4, Layout420::I420, AV_PIX_FMT_BGRA);
-    });
-    add("YCrCb420ToRGB_8u_P3C4R", "swscale", kBytes4, [](const Frame& f) {
-        return swsConvert(f, 4, Layout420::I420, AV_PIX_FMT_RGBA);
-    });
-    add("YCbCr420ToBGR_8u_P2C4R", "swscale", kBytes4, [](const Frame& f) {
-        return swsConvert(f, 4, Layout420::NV12, AV_PIX_FMT_BGRA);
-    });
-    add("YCrCb420ToBGR_8u_P2C4R", "swscale", kBytes4, [](const Frame& f) {
-        return swsConvert(f, 4, Layout420::NV21, AV_PIX_FMT_BGRA);
-    });
+    const struct {
+        const char* op;
+        int channels;
+        Layout420 layout;
+        AVPixelFormat out;
+    } swsCases[] = {
+        {"YCbCr420ToBGR_8u_P3C3R", 3, Layout420::I420, AV_PIX_FMT_BGR24},
+        {"YCbCr420ToRGB_8u_P3C3R", 3, Layout420::I420, AV_PIX_FMT_RGB24},
+        {"YCbCr420ToBGR_8u_P2C3R", 3, Layout420::NV12, AV_PIX_FMT_BGR24},
+        {"YCbCr420ToBGR_8u_P3C4R", 4, Layout420::I420, AV_PIX_FMT_BGRA},
+        {"YCrCb420ToRGB_8u_P3C4R", 4, Layout420::I420, AV_PIX_FMT_RGBA},
+        {"YCbCr420ToBGR_8u_P2C4R", 4, Layout420::NV12, AV_PIX_FMT_BGRA},
+        {"YCrCb420ToBGR_8u_P2C4R", 4, Layout420::NV21, AV_PIX_FMT_BGRA},
+    };
+    for (const auto& c : swsCases)
+        add(c.op, "swscale", c.channels == 3 ? kBytes3 : kBytes4,
+            [c](const Frame& f) { return swsConvert(f, c.channels, c.layout, c.out); });
 #endif
     return true;
 }();
