@@ -235,14 +235,23 @@ inline constexpr InterleaveMasks3 kInterleave3 = makeInterleaveMasks3();
 }
 
 // How the full vector blocks are stored: plainly, or with non-temporal
-// stores (destination rows 32-byte aligned) that skip reading the lines
-// first, for destinations too large to stay in the caches anyway.
-enum class Store { Plain, Streaming };
+// stores that skip reading the lines first, for destinations too large to
+// stay in the caches anyway. Streaming picks, per row pair, 32-byte stores
+// for 32-byte aligned rows, 16-byte stores for 16-byte aligned rows and
+// plain stores otherwise.
+enum class Store { Plain, Streaming, Streaming32, Streaming16 };
 
 template <Store S>
 [[gnu::always_inline]] inline void put(__m256i* p, __m256i v) {
-    if constexpr (S == Store::Streaming) _mm256_stream_si256(p, v);
-    else _mm256_storeu_si256(p, v);
+    if constexpr (S == Store::Streaming32) {
+        _mm256_stream_si256(p, v);
+    } else if constexpr (S == Store::Streaming16) {
+        auto* q = reinterpret_cast<__m128i*>(p);
+        _mm_stream_si128(q, _mm256_castsi256_si128(v));
+        _mm_stream_si128(q + 1, _mm256_extracti128_si256(v, 1));
+    } else {
+        _mm256_storeu_si256(p, v);
+    }
 }
 
 // Stores 32 pixels (32 * Channels bytes) at d; alpha holds alphaValue in
@@ -392,9 +401,15 @@ inline void rowPair(const uint8_t* y0, const uint8_t* y1, const Chroma& c, uint8
                     uint8_t* d1, int n, int vecCells, uint8_t alphaValue) {
     const __m256i alpha = alphaLanes(alphaValue);
     int k = 0;
-    if (S == Store::Streaming && ((reinterpret_cast<uintptr_t>(d0) | reinterpret_cast<uintptr_t>(d1)) & 31) == 0) {
-        for (; k + 16 <= vecCells; k += 16)
-            block16<R, Dst, Interp, Store::Streaming>(y0, y1, c, d0, d1, k, alpha);
+    if constexpr (S == Store::Streaming) {
+        const uintptr_t rows = reinterpret_cast<uintptr_t>(d0) | reinterpret_cast<uintptr_t>(d1);
+        if ((rows & 31) == 0) {
+            for (; k + 16 <= vecCells; k += 16)
+                block16<R, Dst, Interp, Store::Streaming32>(y0, y1, c, d0, d1, k, alpha);
+        } else if ((rows & 15) == 0) {
+            for (; k + 16 <= vecCells; k += 16)
+                block16<R, Dst, Interp, Store::Streaming16>(y0, y1, c, d0, d1, k, alpha);
+        }
         _mm_sfence();
     }
     for (; k + 16 <= vecCells; k += 16) block16<R, Dst, Interp>(y0, y1, c, d0, d1, k, alpha);

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,6 +134,8 @@ const Fn kFns[] = {
     {"YCrCb420ToBGR_8u_P2C4R", Source::TwoPlane, true, 4, true, Rule::Q12Rounded, Rule::Exact, columns16, false, true, P2C4(vokiYCrCb420ToBGR_8u_P2C4R)},
 };
 
+void PrintTo(const Fn& f, std::ostream* os) { *os << f.name; }
+
 const Fn& fnNamed(const std::string& name) {
     for (const Fn& f : kFns)
         if (name == f.name) return f;
@@ -258,7 +261,10 @@ TEST_P(Decoder, MatchesReferenceOnRandomImages) {
 
 // Uniform colours on which the vector and the tail rule of a function
 // differ: a column given the wrong rule shows in every row.
-TEST_P(Decoder, ColumnMapOnColoursWhereTheRulesDiffer) {
+// Functions whose columns take two different rules.
+class TwoRuleDecoder : public ::testing::TestWithParam<Fn> {};
+
+TEST_P(TwoRuleDecoder, ColumnMapOnColoursWhereTheRulesDiffer) {
     const Fn& f = GetParam();
     struct Colour {
         uint8_t y, cb, cr;
@@ -270,7 +276,6 @@ TEST_P(Decoder, ColumnMapOnColoursWhereTheRulesDiffer) {
             if (a.r != b.r || a.g != b.g || a.b != b.b)
                 colours.push_back({uint8_t(y), uint8_t(c), uint8_t(255 - c)});
         }
-    if (f.vector == f.tail) GTEST_SKIP() << "one rule for every column";
     ASSERT_FALSE(colours.empty());
     kit::Rng rng(7);
     for (const Colour& c : colours)
@@ -303,8 +308,15 @@ TEST_P(Decoder, StaysInsideTightBuffers) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bt601Dec420, Decoder, ::testing::ValuesIn(kFns),
-                         [](const ::testing::TestParamInfo<Fn>& i) { return std::string(i.param.name); });
+std::string fnName(const ::testing::TestParamInfo<Fn>& i) { return i.param.name; }
+std::vector<Fn> twoRuleFns() {
+    std::vector<Fn> v;
+    for (const Fn& f : kFns)
+        if (f.vector != f.tail) v.push_back(f);
+    return v;
+}
+INSTANTIATE_TEST_SUITE_P(Bt601Dec420, Decoder, ::testing::ValuesIn(kFns), fnName);
+INSTANTIATE_TEST_SUITE_P(Bt601Dec420, TwoRuleDecoder, ::testing::ValuesIn(twoRuleFns()), fnName);
 
 // ------------------------------------------------------------ worked examples
 
@@ -487,27 +499,29 @@ TEST(Dec420Kernels, RowPairKernelsWriteTwoNPixels) {
     }
 }
 
-// Destinations large enough for the streaming stores, with aligned and
-// misaligned rows and a tail after the last full block.
+// Destinations large enough for the streaming stores, with rows 32-byte
+// aligned, 16-byte aligned and unaligned, and a tail after the full blocks.
 TEST(Dec420Large, StreamingDestinationsMatchReference) {
     const int w = 4126;  // 2063 cells: a partial block and exact cells after the full blocks
     kit::Rng rng(21);
-    for (const char* name : {"YCbCr420ToBGR_8u_P3C3R", "YCrCb420ToBGR_8u_P2C4R",
-                             "YCrCb420ToRGB_8u_P3C4R", "YCbCr420ToBGR_8u_P3C4R",
-                             "YCrCb420ToBGR_Filter_8u_P3C4R"}) {
+    const char* names[] = {"YCbCr420ToBGR_8u_P3C3R", "YCrCb420ToBGR_8u_P2C4R",
+                           "YCrCb420ToRGB_8u_P3C4R", "YCbCr420ToBGR_8u_P3C4R",
+                           "YCrCb420ToBGR_Filter_8u_P3C4R"};
+    for (int i = 0; i < 5; ++i) {
+        const char* name = names[i];
         const Fn& f = fnNamed(name);
         const size_t rowBytes = size_t(w * f.channels);
         const int h = int((vok::dec420::kStreamingBytes + int64_t(rowBytes) - 1) / int64_t(rowBytes)) + 1;
-        for (int misalign : {0, 1}) {
-            SCOPED_TRACE(std::string(name) + (misalign ? " misaligned" : " aligned"));
+        for (int misalign : {0, i % 2 ? 4 : 16}) {
+            SCOPED_TRACE(std::string(name) + " first row at 32k + " + std::to_string(misalign));
             Image img(f, w, h, {});
             img.fillRandom(rng);
             // A pitch of a multiple of 32 bytes; the first row 32-aligned or not.
             kit::Layout l{int(((rowBytes + 31) & ~size_t(31)) - rowBytes), false, 0};
             kit::Plane dst(rowBytes, h, l);
-            l.offset = int((32 - reinterpret_cast<uintptr_t>(dst.data()) % 32) % 32) + misalign * 4;
+            l.offset = int((32 - reinterpret_cast<uintptr_t>(dst.data()) % 32) % 32) + misalign;
             dst.reset(rowBytes, h, l);
-            ASSERT_EQ(reinterpret_cast<uintptr_t>(dst.data()) % 32, misalign ? 4u : 0u);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(dst.data()) % 32, uintptr_t(misalign));
             dst.fillRandom(rng);
             kit::Plane want(rowBytes, h);
             want.copyRegionFrom(dst);
