@@ -41,7 +41,9 @@ struct Frame420 {
     uint8_t* yuv() { return align64(yuvBuf); }
     uint8_t* dst() { return align64(dstBuf); }
     Frame420(const Frame& f, int channels)
-        : w(f.width), h(f.height), yuvBuf(size_t(w) * h * 3 / 2 + 64),
+        : w(f.width),
+          h(f.height),
+          yuvBuf(size_t(w) * h * 3 / 2 + 64),
           dstBuf(size_t(w) * h * channels + 64) {
         const std::vector<uint8_t> n = vbench::noise(size_t(w) * h * 3 / 2);
         std::copy(n.begin(), n.end(), yuv());
@@ -73,8 +75,7 @@ template <class Fn>
 Body vokTwoPlane(const Frame& f, int channels, Fn fn) {
     auto fr = frame(f, channels);
     return [fr, channels, fn] {
-        fn(fr->y(), fr->w, fr->u(), fr->w, fr->dst(), fr->w * channels,
-           RegionSize{fr->w, fr->h});
+        fn(fr->y(), fr->w, fr->u(), fr->w, fr->dst(), fr->w * channels, RegionSize{fr->w, fr->h});
         benchmark::ClobberMemory();
     };
 }
@@ -86,8 +87,8 @@ template <class Fn>
 Body yuvThreePlane(const Frame& f, int channels, Fn fn) {
     auto fr = frame(f, channels);
     return [fr, channels, fn] {
-        fn(fr->y(), fr->w, fr->u(), fr->w / 2, fr->v(), fr->w / 2, fr->dst(),
-           fr->w * channels, fr->w, fr->h);
+        fn(fr->y(), fr->w, fr->u(), fr->w / 2, fr->v(), fr->w / 2, fr->dst(), fr->w * channels,
+           fr->w, fr->h);
         benchmark::ClobberMemory();
     };
 }
@@ -126,8 +127,8 @@ Body swsConvert(const Frame& f, int channels, Layout420 layout, AVPixelFormat ou
     const AVPixelFormat in = layout == Layout420::I420   ? AV_PIX_FMT_YUV420P
                              : layout == Layout420::NV12 ? AV_PIX_FMT_NV12
                                                          : AV_PIX_FMT_NV21;
-    SwsContext* raw = sws_getContext(fr->w, fr->h, in, fr->w, fr->h, out, SWS_POINT, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* raw =
+        sws_getContext(fr->w, fr->h, in, fr->w, fr->h, out, SWS_POINT, nullptr, nullptr, nullptr);
     if (!raw) return nullptr;
     std::shared_ptr<SwsContext> ctx(raw, sws_freeContext);
     return [fr, ctx, layout, channels] {
@@ -160,12 +161,10 @@ const bool registered = [] {
     });
     // Three planes to 4 channels.
     add("YCbCr420ToBGR_8u_P3C4R", "vokcc", kBytes4, [](const Frame& f) {
-        return vokThreePlane(f, 4, false,
-                             [](auto... a) { vokiYCbCr420ToBGR_8u_P3C4R(a..., 255); });
+        return vokThreePlane(f, 4, false, [](auto... a) { vokiYCbCr420ToBGR_8u_P3C4R(a..., 255); });
     });
     add("YCrCb420ToRGB_8u_P3C4R", "vokcc", kBytes4, [](const Frame& f) {
-        return vokThreePlane(f, 4, true,
-                             [](auto... a) { vokiYCrCb420ToRGB_8u_P3C4R(a..., 255); });
+        return vokThreePlane(f, 4, true, [](auto... a) { vokiYCrCb420ToRGB_8u_P3C4R(a..., 255); });
     });
     add("YCrCb420ToBGR_Filter_8u_P3C4R", "vokcc", kBytes4, [](const Frame& f) {
         return vokThreePlane(f, 4, true,

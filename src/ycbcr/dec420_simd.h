@@ -19,8 +19,8 @@
 #include <immintrin.h>
 
 #include <array>
-#include <type_traits>
 #include <cstdint>
+#include <type_traits>
 
 #include "frame/internal.h"
 #include "ycbcr/chop.h"
@@ -54,18 +54,17 @@ inline constexpr VectorRule kQ12Truncated = centred(ycc::Bt601StudioInverseQ12, 
 inline constexpr VectorRule kQ13Rounded = centred(ycc::Bt601StudioInverseQ13, 8, 4);
 // Bt601StudioInverseQ12Folded: uncentred samples, offsets folded into the
 // per-cell constants (G subtracts gF = gC - 1089).
-inline constexpr VectorRule kQ12Folded = {
-    0,
-    0,
-    ycc::Bt601StudioInverseQ12Folded.luma,
-    ycc::Bt601StudioInverseQ12Folded.crR,
-    ycc::Bt601StudioInverseQ12Folded.cbG,
-    ycc::Bt601StudioInverseQ12Folded.crG,
-    ycc::Bt601StudioInverseQ12Folded.cbB,
-    int16_t(-ycc::Bt601StudioInverseQ12Folded.offR),
-    int16_t(-ycc::Bt601StudioInverseQ12Folded.offG),
-    int16_t(-ycc::Bt601StudioInverseQ12Folded.offB),
-    3};
+inline constexpr VectorRule kQ12Folded = {0,
+                                          0,
+                                          ycc::Bt601StudioInverseQ12Folded.luma,
+                                          ycc::Bt601StudioInverseQ12Folded.crR,
+                                          ycc::Bt601StudioInverseQ12Folded.cbG,
+                                          ycc::Bt601StudioInverseQ12Folded.crG,
+                                          ycc::Bt601StudioInverseQ12Folded.cbB,
+                                          int16_t(-ycc::Bt601StudioInverseQ12Folded.offR),
+                                          int16_t(-ycc::Bt601StudioInverseQ12Folded.offG),
+                                          int16_t(-ycc::Bt601StudioInverseQ12Folded.offB),
+                                          3};
 
 // Rule of the cells after the vector columns.
 enum class Exact {
@@ -111,13 +110,17 @@ inline void sampleAt(const PairChroma<CrFirst>& c, int k, int& cb, int& cr) {
 // ------------------------------------------------------------ vector pieces
 
 // Low bytes of the 16-bit lanes of v, times 128 (the byte sits at bit 7).
-[[gnu::always_inline]] inline __m256i lowBytesX128(__m256i v) { return _mm256_srli_epi16(_mm256_slli_epi16(v, 8), 1); }
+[[gnu::always_inline]] inline __m256i lowBytesX128(__m256i v) {
+    return _mm256_srli_epi16(_mm256_slli_epi16(v, 8), 1);
+}
 // High bytes of the 16-bit lanes of v, times 128.
 [[gnu::always_inline]] inline __m256i highBytesX128(__m256i v) {
     return _mm256_srli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(int16_t(0xFF00))), 1);
 }
 // 16 bytes widened to 16-bit lanes, times 128.
-[[gnu::always_inline]] inline __m256i bytesX128(__m128i v) { return _mm256_slli_epi16(_mm256_cvtepu8_epi16(v), 7); }
+[[gnu::always_inline]] inline __m256i bytesX128(__m128i v) {
+    return _mm256_slli_epi16(_mm256_cvtepu8_epi16(v), 7);
+}
 
 // Chroma of 16 cells as (C - offset) * 128 in 16-bit lanes, lane k = cell k.
 struct ChromaLanes {
@@ -191,7 +194,8 @@ struct Channels3 {
 };
 
 template <const VectorRule& R, class Dst>
-[[gnu::always_inline]] inline Channels3 pixels32(__m256i luma, const ChromaTerms& even, const ChromaTerms& odd) {
+[[gnu::always_inline]] inline Channels3 pixels32(__m256i luma, const ChromaTerms& even,
+                                                 const ChromaTerms& odd) {
     const __m256i ye = lumaTerm<R>(lowBytesX128(luma)), yo = lumaTerm<R>(highBytesX128(luma));
     auto out = [](__m256i e, __m256i o) {
         return _mm256_packus_epi16(_mm256_srai_epi16(e, R.shift), _mm256_srai_epi16(o, R.shift));
@@ -304,14 +308,14 @@ template <const VectorRule& R, class Dst, bool Interp, Store S = Store::Plain, c
     if constexpr (Interp) odd = chromaTerms<R>(load16Interpolated(c, k));
     const int x = 2 * k;
     constexpr int C = Dst::kChannels;
-    store32<Dst, S>(d0 + C * x,
-                 pixels32<R, Dst>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y0 + x)),
-                                  even, odd),
-                 alpha);
-    store32<Dst, S>(d1 + C * x,
-                 pixels32<R, Dst>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y1 + x)),
-                                  even, odd),
-                 alpha);
+    store32<Dst, S>(
+        d0 + C * x,
+        pixels32<R, Dst>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y0 + x)), even, odd),
+        alpha);
+    store32<Dst, S>(
+        d1 + C * x,
+        pixels32<R, Dst>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y1 + x)), even, odd),
+        alpha);
 }
 
 inline void copyBytes(uint8_t* d, const uint8_t* s, int n) {
@@ -352,10 +356,9 @@ struct Staged<PairChroma<CrFirst>> {
 // Out of line, once per row pair; its fixed-size arrays are only ever indexed
 // below their bounds, so it needs no stack guard.
 template <const VectorRule& R, class Dst, bool Interp, class Chroma>
-[[gnu::noinline, gnu::no_stack_protector]] void partialBlock16(const uint8_t* y0,
-                                                              const uint8_t* y1, Chroma c,
-                                                              uint8_t* d0, uint8_t* d1, int k,
-                                                              int m, __m256i alpha) {
+[[gnu::noinline, gnu::no_stack_protector]] void partialBlock16(const uint8_t* y0, const uint8_t* y1,
+                                                               Chroma c, uint8_t* d0, uint8_t* d1,
+                                                               int k, int m, __m256i alpha) {
     constexpr int C = Dst::kChannels;
     alignas(32) uint8_t l0[32] = {}, l1[32] = {};
     alignas(32) uint8_t o0[32 * C], o1[32 * C];
@@ -397,8 +400,8 @@ inline void exactPixel(uint8_t* d, int y, int cb, int cr, uint8_t alpha) {
 // stored non-temporally (and fenced); the output bytes are the same.
 template <const VectorRule& R, Exact E, class Dst, bool Interp, Store S = Store::Plain,
           class Chroma>
-inline void rowPair(const uint8_t* y0, const uint8_t* y1, const Chroma& c, uint8_t* d0,
-                    uint8_t* d1, int n, int vecCells, uint8_t alphaValue) {
+inline void rowPair(const uint8_t* y0, const uint8_t* y1, const Chroma& c, uint8_t* d0, uint8_t* d1,
+                    int n, int vecCells, uint8_t alphaValue) {
     const __m256i alpha = alphaLanes(alphaValue);
     int k = 0;
     if constexpr (S == Store::Streaming) {
@@ -501,8 +504,8 @@ inline void decodeTwoPlane(const uint8_t* lumaSrc, int32_t lumaSrcStride, const 
             rowPair<kQ12Rounded, Exact::Rounded, Dst, false, decltype(store)::value>(
                 rowAt(lumaSrc, lumaSrcStride, 2 * i), rowAt(lumaSrc, lumaSrcStride, 2 * i + 1),
                 PairChroma<CrFirst>{rowAt(chromaSrc, chromaSrcStride, i)},
-                rowAt(dst, dstStride, 2 * i), rowAt(dst, dstStride, 2 * i + 1), n,
-                vectorCells16(n), alphaValue);
+                rowAt(dst, dstStride, 2 * i), rowAt(dst, dstStride, 2 * i + 1), n, vectorCells16(n),
+                alphaValue);
     });
 }
 

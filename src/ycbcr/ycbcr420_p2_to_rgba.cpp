@@ -35,8 +35,8 @@ StatusCode q5_vokiYCbCr420ToBGR_8u_P2C4R(const uint8_t* lumaSrc, int32_t lumaSrc
                                          const uint8_t* chromaSrc, int32_t chromaSrcStride,
                                          uint8_t* dst, int32_t dstStride, RegionSize size,
                                          uint8_t alphaValue) {
-    return twoPlane<true, false>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst,
-                                 dstStride, size, alphaValue);
+    return twoPlane<true, false>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst, dstStride,
+                                 size, alphaValue);
 }
 
 StatusCode q5_vokiYCbCr420ToRGB_8u_P2C4R(const uint8_t* lumaSrc, int32_t lumaSrcStride,
@@ -51,16 +51,16 @@ StatusCode q5_vokiYCrCb420ToRGB_8u_P2C4R(const uint8_t* lumaSrc, int32_t lumaSrc
                                          const uint8_t* chromaSrc, int32_t chromaSrcStride,
                                          uint8_t* dst, int32_t dstStride, RegionSize size,
                                          uint8_t alphaValue) {
-    return twoPlane<false, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst,
-                                 dstStride, size, alphaValue);
+    return twoPlane<false, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst, dstStride,
+                                 size, alphaValue);
 }
 
 StatusCode q5_vokiYCrCb420ToBGR_8u_P2C4R(const uint8_t* lumaSrc, int32_t lumaSrcStride,
                                          const uint8_t* chromaSrc, int32_t chromaSrcStride,
                                          uint8_t* dst, int32_t dstStride, RegionSize size,
                                          uint8_t alphaValue) {
-    return twoPlane<true, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst,
-                                dstStride, size, alphaValue);
+    return twoPlane<true, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst, dstStride,
+                                size, alphaValue);
 }
 
 }  // extern "C"

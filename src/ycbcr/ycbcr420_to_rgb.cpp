@@ -18,8 +18,9 @@ StatusCode threePlane(const uint8_t* const src[3], const int32_t srcStrides[3], 
         walkThreePlane(src, srcStrides, dst, dstStride, size,
                        [n](const uint8_t* y0, const uint8_t* y1, const uint8_t* cb,
                            const uint8_t* cr, uint8_t* d0, uint8_t* d1) {
-                           rowPair<kQ12Rounded, Exact::Rounded, DstLayout<3, Bgr>, false, decltype(store)::value>(
-                               y0, y1, PlanarChroma{cb, cr}, d0, d1, n, vectorCells16(n), 0);
+                           rowPair<kQ12Rounded, Exact::Rounded, DstLayout<3, Bgr>, false,
+                                   decltype(store)::value>(y0, y1, PlanarChroma{cb, cr}, d0, d1, n,
+                                                           vectorCells16(n), 0);
                        });
     });
     return gridStatus(size);
@@ -59,22 +60,22 @@ StatusCode q5_vokiYCbCr420ToRGB_8u_P2C3R(const uint8_t* lumaSrc, int32_t lumaSrc
 StatusCode q5_vokiYCbCr420ToBGR_8u_P2C3R(const uint8_t* lumaSrc, int32_t lumaSrcStride,
                                          const uint8_t* chromaSrc, int32_t chromaSrcStride,
                                          uint8_t* dst, int32_t dstStride, RegionSize size) {
-    return twoPlane<true, false>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst,
-                                 dstStride, size);
+    return twoPlane<true, false>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst, dstStride,
+                                 size);
 }
 
 StatusCode q5_vokiYCrCb420ToRGB_8u_P2C3R(const uint8_t* lumaSrc, int32_t lumaSrcStride,
                                          const uint8_t* chromaSrc, int32_t chromaSrcStride,
                                          uint8_t* dst, int32_t dstStride, RegionSize size) {
-    return twoPlane<false, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst,
-                                 dstStride, size);
+    return twoPlane<false, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst, dstStride,
+                                 size);
 }
 
 StatusCode q5_vokiYCrCb420ToBGR_8u_P2C3R(const uint8_t* lumaSrc, int32_t lumaSrcStride,
                                          const uint8_t* chromaSrc, int32_t chromaSrcStride,
                                          uint8_t* dst, int32_t dstStride, RegionSize size) {
-    return twoPlane<true, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst,
-                                dstStride, size);
+    return twoPlane<true, true>(lumaSrc, lumaSrcStride, chromaSrc, chromaSrcStride, dst, dstStride,
+                                size);
 }
 
 }  // extern "C"

@@ -20,11 +20,11 @@ template <Store S>
 void q5_innerYCbCr420ToBGR_8u_P3C4R(const uint8_t* y0, const uint8_t* y1, const uint8_t* c1,
                                     const uint8_t* c2, uint8_t* d0, uint8_t* d1, int n,
                                     uint8_t alphaValue) {
-    rowPair<kQ12Folded, Exact::None, DstLayout<4, true>, false, S>(y0, y1, PlanarChroma{c1, c2},
-                                                                   d0, d1, n, n, alphaValue);
+    rowPair<kQ12Folded, Exact::None, DstLayout<4, true>, false, S>(y0, y1, PlanarChroma{c1, c2}, d0,
+                                                                   d1, n, n, alphaValue);
 }
 
-#define VOK_INSTANTIATE(kernel, store)                                                   \
+#define VOK_INSTANTIATE(kernel, store)                                                          \
     template void kernel<store>(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, \
                                 uint8_t*, uint8_t*, int, uint8_t);
 VOK_INSTANTIATE(q5_innerYCrCb420ToRGB_8u_P3C4R, Store::Plain)
@@ -47,12 +47,12 @@ StatusCode threePlane(const uint8_t* const src[3], const int32_t srcStrides[3], 
     const int n = size.width / 2;
     withStorePolicy<4>(size, [&](auto store) {
         const auto kernel = pickKernel(store);
-        walkThreePlane(src, srcStrides, dst, dstStride, size,
-                       [n, alphaValue, kernel](const uint8_t* y0, const uint8_t* y1,
-                                               const uint8_t* c1, const uint8_t* c2, uint8_t* d0,
-                                               uint8_t* d1) {
-                           kernel(y0, y1, c1, c2, d0, d1, n, alphaValue);
-                       });
+        walkThreePlane(
+            src, srcStrides, dst, dstStride, size,
+            [n, alphaValue, kernel](const uint8_t* y0, const uint8_t* y1, const uint8_t* c1,
+                                    const uint8_t* c2, uint8_t* d0, uint8_t* d1) {
+                kernel(y0, y1, c1, c2, d0, d1, n, alphaValue);
+            });
     });
     return gridStatus(size);
 }

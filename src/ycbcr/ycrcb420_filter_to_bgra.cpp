@@ -18,9 +18,9 @@ void q5_myYCrCb420ToBGR_8u_P3C4R(const uint8_t* const src[3], const int32_t srcS
         walkThreePlane(src, srcStrides, dst, dstStride, size,
                        [n, alphaValue](const uint8_t* y0, const uint8_t* y1, const uint8_t* cr,
                                        const uint8_t* cb, uint8_t* d0, uint8_t* d1) {
-                           rowPair<kQ12Truncated, Exact::Q12Scalar, DstLayout<4, true>, true, decltype(store)::value>(
-                               y0, y1, PlanarChroma{cb, cr}, d0, d1, n, vectorCellsInterp(n),
-                               alphaValue);
+                           rowPair<kQ12Truncated, Exact::Q12Scalar, DstLayout<4, true>, true,
+                                   decltype(store)::value>(y0, y1, PlanarChroma{cb, cr}, d0, d1, n,
+                                                           vectorCellsInterp(n), alphaValue);
                        });
     });
 }
