@@ -657,6 +657,29 @@ TEST(Dec420Large, RowAddressesBeyondTwoGigabytes) {
             ASSERT_EQ(d[2], p.r) << x << "," << y;
             ASSERT_EQ(d[3], 7);
         }
+    // The two-plane walk: the same chroma as Cb/Cr pairs.
+    uint8_t* pairs = map(2 * chromaBytes);
+    if (!pairs) GTEST_SKIP() << "no sparse mapping available";
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < w / 2; ++k) {
+            pairs[i * kStride + 2 * size_t(k)] = cb[i * kStride + size_t(k)];
+            pairs[i * kStride + 2 * size_t(k) + 1] = cr[i * kStride + size_t(k)];
+        }
+    ASSERT_EQ(vokiYCbCr420ToRGB_8u_P2C4R(luma, int32_t(kStride), pairs, int32_t(kStride), dst,
+                                         int32_t(kStride), {w, h}, 9),
+              StatusOk);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgb p = decodePixel(x < 32 ? Rule::Q12Rounded : Rule::Exact,
+                                      luma[y * kStride + size_t(x)],
+                                      cb[(y / 2) * kStride + size_t(x / 2)],
+                                      cr[(y / 2) * kStride + size_t(x / 2)]);
+            const uint8_t* d = dst + y * kStride + 4 * size_t(x);
+            ASSERT_EQ(d[0], p.r) << x << "," << y;
+            ASSERT_EQ(d[1], p.g) << x << "," << y;
+            ASSERT_EQ(d[3], 9);
+        }
+    munmap(pairs, 2 * chromaBytes);
     munmap(luma, lumaBytes);
     munmap(cb, chromaBytes);
     munmap(cr, chromaBytes);
