@@ -1,0 +1,290 @@
+// Building blocks of the subsampled BT.601 encoders (4:2:0 three-plane and
+// two-plane, 4:1:1): source layouts, masked partial loads and stores, the
+// deinterleave of 32 pixels into R, G and B byte planes, the two block rules
+// on 16-bit lanes and the exact 32-bit rule.
+//
+// A block is up to 32 pixels of one row. In registers its samples sit as
+// "planes": byte i of lane 0 is pixel i, byte i of lane 1 is pixel 16 + i.
+// Partial blocks load and store only their own bytes (dword masks), so a
+// block never touches a byte past its last pixel.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "ycbcr/coefficients.h"
+
+namespace vok::enc420 {
+
+// Source pixel layout: bytes per pixel and the byte offsets of R and B (G is
+// always byte 1; a fourth byte is never used).
+template <int Bpp, int ROff>
+struct Layout {
+    static constexpr int bpp = Bpp, r = ROff, g = 1, b = 2 - ROff;
+};
+using Rgb3 = Layout<3, 0>;
+using Bgr3 = Layout<3, 2>;
+using Rgb4 = Layout<4, 0>;
+using Bgr4 = Layout<4, 2>;
+
+// ---- partial loads and stores ------------------------------------------
+
+// kDwordMask + 8 - k: the first k of eight dwords set.
+alignas(64) inline constexpr int32_t kDwordMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                       0,  0,  0,  0,  0,  0,  0,  0};
+
+inline __m256i dwordMask(int k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDwordMask + 8 - k));
+}
+
+// The first k dwords at p (any k; 8 or more loads all 32 bytes); the rest of
+// the register is zero and nothing past them is read.
+inline __m256i loadDwords(const uint8_t* p, int k) {
+    if (k >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (k <= 0) return _mm256_setzero_si256();
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), dwordMask(k));
+}
+
+// Stores the first n bytes of v at p; n is a multiple of 4, at most 32.
+inline void storeBytes(uint8_t* p, __m256i v, int n) {
+    if (n >= 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), dwordMask(n / 4), v);
+}
+
+// The same for a 16-byte value, n a multiple of 4, at most 16.
+inline void storeBytes(uint8_t* p, __m128i v, int n) {
+    if (n >= 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    else if (n == 8)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    else
+        _mm_maskstore_epi32(reinterpret_cast<int*>(p), _mm256_castsi256_si128(dwordMask(n / 4)),
+                            v);
+}
+
+// ---- deinterleave ------------------------------------------------------
+
+// The three sample planes of a block, in the order of the source bytes
+// (plane c holds byte c of every pixel).
+struct Planes {
+    __m256i c[3];
+};
+
+// pshufb masks of the 3-byte layout: mask [c][k] moves byte c of each of the
+// 16 pixels of a 48-byte group out of its 16-byte chunk k (0x80 elsewhere).
+struct C3Masks {
+    alignas(32) uint8_t m[3][3][32];
+};
+constexpr C3Masks makeC3Masks() {
+    C3Masks t{};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 32; ++i) {
+                const int s = 3 * (i % 16) + c;
+                t.m[c][k][i] = uint8_t(s / 16 == k ? s % 16 : 0x80);
+            }
+    return t;
+}
+inline constexpr C3Masks kC3Masks = makeC3Masks();
+
+// Within each lane of four 4-byte pixels: byte c of the pixels to dword c.
+alignas(32) inline constexpr uint8_t kC4Gather[32] = {0, 4, 8,  12, 1, 5, 9,  13, 2, 6, 10,
+                                                      14, 3, 7, 11, 15, 0, 4, 8,  12, 1, 5,
+                                                      9,  13, 2, 6, 10, 14, 3, 7,  11, 15};
+
+inline __m256i load32(const void* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The first n pixels (a multiple of 4, at most 32) of a 3-byte row at p.
+// Unused bytes of the planes are zero.
+inline Planes deinterleave3(const uint8_t* p, int n) {
+    const int d = 3 * n / 4;  // dwords of the block
+    const __m256i a = loadDwords(p, d);           // chunks 0, 1
+    const __m256i b = loadDwords(p + 32, d - 8);  // chunks 2, 3
+    const __m256i c = loadDwords(p + 64, d - 16); // chunks 4, 5
+    // Lane 0 takes chunks 0..2 (pixels 0..15), lane 1 chunks 3..5 (16..31).
+    const __m256i x[3] = {_mm256_permute2x128_si256(a, b, 0x30),
+                          _mm256_permute2x128_si256(a, c, 0x21),
+                          _mm256_permute2x128_si256(b, c, 0x30)};
+    Planes out;
+    for (int ch = 0; ch < 3; ++ch)
+        out.c[ch] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(x[0], load32(kC3Masks.m[ch][0])),
+                            _mm256_shuffle_epi8(x[1], load32(kC3Masks.m[ch][1]))),
+            _mm256_shuffle_epi8(x[2], load32(kC3Masks.m[ch][2])));
+    return out;
+}
+
+// The first n pixels (at most 32) of a 4-byte row at p; the fourth byte of
+// each pixel is loaded and dropped.
+inline Planes deinterleave4(const uint8_t* p, int n) {
+    const __m256i g = load32(kC4Gather);
+    __m256i v[4];
+    for (int i = 0; i < 4; ++i) v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), g);
+    // Each lane of v[i] holds [c0 c1 c2 c3] of four pixels (lane 0 pixels
+    // 8i..8i+3, lane 1 pixels 8i+4..8i+7).
+    const __m256i ab0 = _mm256_unpacklo_epi32(v[0], v[1]), ab1 = _mm256_unpackhi_epi32(v[0], v[1]);
+    const __m256i cd0 = _mm256_unpacklo_epi32(v[2], v[3]), cd1 = _mm256_unpackhi_epi32(v[2], v[3]);
+    // Now dword j of a channel holds pixels 8j..8j+3 (j < 4) or 8(j-4)+4..
+    // (j >= 4); put them back in pixel order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    Planes out;
+    out.c[0] = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(ab0, cd0), order);
+    out.c[1] = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(ab0, cd0), order);
+    out.c[2] = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(ab1, cd1), order);
+    return out;
+}
+
+// R, G and B planes of a block of n pixels of layout L.
+struct Rgb {
+    __m256i r, g, b;
+};
+template <class L>
+inline Rgb loadRgb(const uint8_t* p, int n) {
+    const Planes s = L::bpp == 3 ? deinterleave3(p, n) : deinterleave4(p, n);
+    return {s.c[L::r], s.c[L::g], s.c[L::b]};
+}
+
+// ---- chroma cell sums ----------------------------------------------------
+
+// Sums of R, G and B over chroma cells, each times 32 (at most 32640), in
+// 16-bit lanes.
+struct Sums {
+    __m256i r, g, b;
+};
+
+// Horizontally adjacent pairs of one row, times 32: lane 0 pairs 0..7,
+// lane 1 pairs 8..15.
+inline __m256i pairs32(__m256i plane) { return _mm256_maddubs_epi16(plane, _mm256_set1_epi8(32)); }
+
+// 2x2 cells of two rows: 16 sums in order.
+inline Sums sums2x2(const Rgb& a, const Rgb& b) {
+    return {_mm256_add_epi16(pairs32(a.r), pairs32(b.r)), _mm256_add_epi16(pairs32(a.g), pairs32(b.g)),
+            _mm256_add_epi16(pairs32(a.b), pairs32(b.b))};
+}
+
+// Groups of four pixels of one row: 8 sums, lane 0 groups 0..3 (twice),
+// lane 1 groups 4..7 (twice).
+inline __m256i quads32(__m256i plane) {
+    const __m256i q = _mm256_madd_epi16(pairs32(plane), _mm256_set1_epi16(1));
+    return _mm256_packs_epi32(q, q);
+}
+inline Sums sums4x1(const Rgb& a) { return {quads32(a.r), quads32(a.g), quads32(a.b)}; }
+
+// ---- block rules -------------------------------------------------------
+
+// Chroma of a block as 16-bit lanes, in the order of its Sums.
+struct Chroma {
+    __m256i cb, cr;
+};
+
+// Truncating rule: every term floored on its own.
+//   Y = (floor(8422 R/256) + floor(16515 G/256) + floor(3212 B/256) + 2112) >> 7
+//   C = (floor(cR SR/2048) + floor(cG SG/2048) + floor(cB SB/2048) + 16448) >> 7
+// with the Q16 chroma weights; 2112 = 16.5 * 128, 16448 = 128.5 * 128.
+struct Truncating {
+    static constexpr int kLumaOffset = 2112, kChromaOffset = 16448, kShift = 7;
+
+    // floor(c X / 256): the unsigned high half of (X << 8) * c.
+    static __m256i lumaHalf(__m256i r8, __m256i g8, __m256i b8) {
+        const ycc::Weights3& w = ycc::Bt601LumaQ15;
+        __m256i s = _mm256_add_epi16(_mm256_mulhi_epu16(r8, _mm256_set1_epi16(int16_t(w.r))),
+                                     _mm256_mulhi_epu16(g8, _mm256_set1_epi16(int16_t(w.g))));
+        s = _mm256_add_epi16(s, _mm256_mulhi_epu16(b8, _mm256_set1_epi16(int16_t(w.b))));
+        return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
+    }
+    // Lanes hold X << 8.
+    static __m256i widen(__m256i x) { return x; }
+
+    // floor(c S / 2048): the signed high half of (S << 5) * c.
+    static __m256i chroma(const ycc::Weights3& w, const Sums& s) {
+        __m256i t = _mm256_add_epi16(_mm256_mulhi_epi16(s.r, _mm256_set1_epi16(int16_t(w.r))),
+                                     _mm256_mulhi_epi16(s.g, _mm256_set1_epi16(int16_t(w.g))));
+        t = _mm256_add_epi16(t, _mm256_mulhi_epi16(s.b, _mm256_set1_epi16(int16_t(w.b))));
+        return _mm256_srai_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(kChromaOffset)), kShift);
+    }
+    static Chroma chroma(const Sums& s) {
+        return {chroma(ycc::Bt601StudioForward.cb, s), chroma(ycc::Bt601StudioForward.cr, s)};
+    }
+};
+
+// Rounded rule: every term rounded half up, r(v) = floor(v + 1/2), weights at
+// 14 fractional bits.
+//   Y  = (r(4211 R/256) + r(8258 G/256) + r(1606 B/256) + 1026) >> 6
+//   Cb = (r(7193 SB/1024) - r(2425 SR/1024) - r(4768 SG/1024) + 8194) >> 6
+//   Cr = (r(7193 SR/1024) - r(6029 SG/1024) - r(1163 SB/1024) + 8194) >> 6
+// 1026 = 16 * 64 + 2 and 8194 = 128 * 64 + 2. The negative terms are rounded
+// as magnitudes, then subtracted.
+struct Rounded {
+    static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
+
+    // r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded high product.
+    static __m256i lumaHalf(__m256i r7, __m256i g7, __m256i b7) {
+        const ycc::Weights3& w = ycc::Bt601LumaQ14;
+        __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(r7, _mm256_set1_epi16(int16_t(w.r))),
+                                     _mm256_mulhrs_epi16(g7, _mm256_set1_epi16(int16_t(w.g))));
+        s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b7, _mm256_set1_epi16(int16_t(w.b))));
+        return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
+    }
+    // X << 8 to X << 7.
+    static __m256i widen(__m256i x) { return _mm256_srli_epi16(x, 1); }
+
+    // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,
+    // the other two subtracted.
+    static __m256i chroma(__m256i plus, int16_t kPlus, __m256i minus1, int16_t k1, __m256i minus2,
+                          int16_t k2) {
+        __m256i t = _mm256_sub_epi16(_mm256_mulhrs_epi16(plus, _mm256_set1_epi16(kPlus)),
+                                     _mm256_mulhrs_epi16(minus1, _mm256_set1_epi16(k1)));
+        t = _mm256_sub_epi16(t, _mm256_mulhrs_epi16(minus2, _mm256_set1_epi16(k2)));
+        return _mm256_srai_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(kChromaOffset)), kShift);
+    }
+    static Chroma chroma(const Sums& s) {
+        const ycc::Weights3 &cb = ycc::Bt601CbQ14, &cr = ycc::Bt601CrQ14;
+        return {chroma(s.b, int16_t(cb.b), s.r, int16_t(cb.r), s.g, int16_t(cb.g)),
+                chroma(s.r, int16_t(cr.r), s.g, int16_t(cr.g), s.b, int16_t(cr.b))};
+    }
+};
+
+// Luma of the 32 pixels of a block under Rule, as 32 bytes in pixel order.
+template <class Rule>
+inline __m256i luma(const Rgb& p) {
+    const __m256i z = _mm256_setzero_si256();
+    // Interleaving a zero below each sample gives X << 8 in 16-bit lanes:
+    // unpacklo takes pixels 0..7 and 16..23, unpackhi 8..15 and 24..31.
+    const __m256i lo = Rule::lumaHalf(Rule::widen(_mm256_unpacklo_epi8(z, p.r)),
+                                      Rule::widen(_mm256_unpacklo_epi8(z, p.g)),
+                                      Rule::widen(_mm256_unpacklo_epi8(z, p.b)));
+    const __m256i hi = Rule::lumaHalf(Rule::widen(_mm256_unpackhi_epi8(z, p.r)),
+                                      Rule::widen(_mm256_unpackhi_epi8(z, p.g)),
+                                      Rule::widen(_mm256_unpackhi_epi8(z, p.b)));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// ---- exact rule ----------------------------------------------------------
+
+// Y of one pixel: (16843 R + 33030 G + 6423 B + 16.5 * 2^16) >> 16.
+template <class L>
+inline uint8_t exactLuma(const uint8_t* px) {
+    return uint8_t(ycc::forwardExact(ycc::Bt601StudioForward.y, px[L::r], px[L::g], px[L::b],
+                                     ycc::kLumaStudioK));
+}
+
+// Cb and Cr of a cell from its sums: (w . S + 128.125 * 2^18) >> 18.
+struct CellSums {
+    int32_t r, g, b;
+};
+template <class L>
+inline void addPixel(CellSums& s, const uint8_t* px) {
+    s.r += px[L::r];
+    s.g += px[L::g];
+    s.b += px[L::b];
+}
+inline uint8_t exactChroma(const ycc::Weights3& w, const CellSums& s) {
+    return uint8_t(ycc::forwardExact(w, s.r, s.g, s.b, ycc::kChroma2x2K, 18));
+}
+
+}  // namespace vok::enc420
