@@ -250,18 +250,20 @@ struct Rounded {
 };
 
 // Luma of the 32 pixels of a block under Rule, as 32 bytes in pixel order.
+// Each 16-bit lane holds an even pixel in its low byte and the next odd pixel
+// in its high byte: shifting the lane left by 8 gives the even sample times
+// 256, masking the low byte off the odd one; no shuffle is needed, and the
+// two luma bytes go back into the lane the same way.
 template <class Rule>
 inline __m256i luma(const Rgb& p) {
-    const __m256i z = _mm256_setzero_si256();
-    // Interleaving a zero below each sample gives X << 8 in 16-bit lanes:
-    // unpacklo takes pixels 0..7 and 16..23, unpackhi 8..15 and 24..31.
-    const __m256i lo = Rule::lumaHalf(Rule::widen(_mm256_unpacklo_epi8(z, p.r)),
-                                      Rule::widen(_mm256_unpacklo_epi8(z, p.g)),
-                                      Rule::widen(_mm256_unpacklo_epi8(z, p.b)));
-    const __m256i hi = Rule::lumaHalf(Rule::widen(_mm256_unpackhi_epi8(z, p.r)),
-                                      Rule::widen(_mm256_unpackhi_epi8(z, p.g)),
-                                      Rule::widen(_mm256_unpackhi_epi8(z, p.b)));
-    return _mm256_packus_epi16(lo, hi);
+    const __m256i high = _mm256_set1_epi16(int16_t(0xFF00));
+    const __m256i even = Rule::lumaHalf(Rule::widen(_mm256_slli_epi16(p.r, 8)),
+                                        Rule::widen(_mm256_slli_epi16(p.g, 8)),
+                                        Rule::widen(_mm256_slli_epi16(p.b, 8)));
+    const __m256i odd = Rule::lumaHalf(Rule::widen(_mm256_and_si256(p.r, high)),
+                                       Rule::widen(_mm256_and_si256(p.g, high)),
+                                       Rule::widen(_mm256_and_si256(p.b, high)));
+    return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
 }
 
 // ---- exact rule ----------------------------------------------------------
