@@ -90,10 +90,47 @@ constexpr C3Masks makeC3Masks() {
 }
 inline constexpr C3Masks kC3Masks = makeC3Masks();
 
-// Within each lane of four 4-byte pixels: byte c of the pixels to dword c.
-alignas(32) inline constexpr uint8_t kC4Gather[32] = {0, 4, 8,  12, 1, 5, 9,  13, 2, 6, 10,
-                                                      14, 3, 7, 11, 15, 0, 4, 8,  12, 1, 5,
-                                                      9,  13, 2, 6, 10, 14, 3, 7,  11, 15};
+// pshufb masks of the 4-byte layout: mask i gathers byte c of the four
+// pixels of each lane into dword (c + i) mod 4, so that the four registers of
+// a block hold each channel at a different dword and blends can merge them.
+struct C4Masks {
+    alignas(32) uint8_t m[4][32];
+};
+constexpr C4Masks makeC4Masks() {
+    C4Masks t{};
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 32; ++b) {
+            const int q = (b % 16) / 4, j = b % 4;  // dword q, pixel j of the lane
+            t.m[i][b] = uint8_t(4 * j + ((q - i) & 3));
+        }
+    return t;
+}
+inline constexpr C4Masks kC4Masks = makeC4Masks();
+
+// Blend immediates merging channel c: dword q of each lane comes from
+// register (q - c) mod 4; `sel` picks the dwords whose register satisfies it.
+template <int C, class Pred>
+constexpr int blendBits(Pred sel) {
+    int bits = 0;
+    for (int q = 0; q < 4; ++q)
+        if (sel((q - C) & 3)) bits |= (1 << q) | (1 << (q + 4));
+    return bits;
+}
+
+// Channel c of a block from the four rotated registers, in pixel order.
+template <int C>
+inline __m256i mergeChannel(const __m256i v[4]) {
+    constexpr int b01 = blendBits<C>([](int r) { return r == 1; });
+    constexpr int b23 = blendBits<C>([](int r) { return r == 3; });
+    constexpr int bHi = blendBits<C>([](int r) { return r >= 2; });
+    const __m256i m = _mm256_blend_epi32(_mm256_blend_epi32(v[0], v[1], b01),
+                                         _mm256_blend_epi32(v[2], v[3], b23), bHi);
+    // Dword d of the result holds pixels 4d..4d+3: lane 0 (d even) or lane 1
+    // (d odd) of register d / 2, found at dword (d / 2 + c) mod 4 of its lane.
+    auto idx = [](int d) { return (d & 1) * 4 + (((d >> 1) + C) & 3); };
+    return _mm256_permutevar8x32_epi32(
+        m, _mm256_setr_epi32(idx(0), idx(1), idx(2), idx(3), idx(4), idx(5), idx(6), idx(7)));
+}
 
 inline __m256i load32(const void* p) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
@@ -122,21 +159,10 @@ inline Planes deinterleave3(const uint8_t* p, int n) {
 // The first n pixels (at most 32) of a 4-byte row at p; the fourth byte of
 // each pixel is loaded and dropped.
 inline Planes deinterleave4(const uint8_t* p, int n) {
-    const __m256i g = load32(kC4Gather);
     __m256i v[4];
-    for (int i = 0; i < 4; ++i) v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), g);
-    // Each lane of v[i] holds [c0 c1 c2 c3] of four pixels (lane 0 pixels
-    // 8i..8i+3, lane 1 pixels 8i+4..8i+7).
-    const __m256i ab0 = _mm256_unpacklo_epi32(v[0], v[1]), ab1 = _mm256_unpackhi_epi32(v[0], v[1]);
-    const __m256i cd0 = _mm256_unpacklo_epi32(v[2], v[3]), cd1 = _mm256_unpackhi_epi32(v[2], v[3]);
-    // Now dword j of a channel holds pixels 8j..8j+3 (j < 4) or 8(j-4)+4..
-    // (j >= 4); put them back in pixel order.
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    Planes out;
-    out.c[0] = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(ab0, cd0), order);
-    out.c[1] = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(ab0, cd0), order);
-    out.c[2] = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(ab1, cd1), order);
-    return out;
+    for (int i = 0; i < 4; ++i)
+        v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), load32(kC4Masks.m[i]));
+    return {{mergeChannel<0>(v), mergeChannel<1>(v), mergeChannel<2>(v)}};
 }
 
 // R, G and B planes of a block of n pixels of layout L.
