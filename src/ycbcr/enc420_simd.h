@@ -65,6 +65,19 @@ inline void storeBytes(uint8_t* p, __m128i v, int n) {
                             v);
 }
 
+// Asks for the source bytes of a block kPrefetchAhead bytes further along the
+// row. Large frames run from memory; without the hint the loads of a row
+// wait on each miss in turn instead of overlapping with the arithmetic. A
+// prefetch never faults, so running past the image is harmless; the address
+// is formed as an integer for that reason.
+inline constexpr int kPrefetchAhead = 1536;
+template <class L>
+inline void prefetchBlock(const uint8_t* p) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p) + kPrefetchAhead;
+    for (int k = 0; k < 32 * L::bpp; k += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(a + uintptr_t(k)), _MM_HINT_T0);
+}
+
 // ---- deinterleave ------------------------------------------------------
 
 // The three sample planes of a block, in the order of the source bytes

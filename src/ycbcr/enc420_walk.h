@@ -122,7 +122,11 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
         const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
         const typename Out::Row r = out.row(j);
         int x = 0;
-        for (; x + 32 <= vec; x += 32) block420<L, Rule, Out>(s0, s1, r, x, 32);
+        for (; x + 32 <= vec; x += 32) {
+            prefetchBlock<L>(s0 + x * L::bpp);
+            prefetchBlock<L>(s1 + x * L::bpp);
+            block420<L, Rule, Out>(s0, s1, r, x, 32);
+        }
         if (x < vec) block420<L, Rule, Out>(s0, s1, r, x, vec - x);
         for (x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
     }
@@ -151,7 +155,10 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
             storeBytes(cr + x / 4, _mm_srli_si128(p, 8), n / 4);
         };
         int x = 0;
-        for (; x + 32 <= vec; x += 32) block(x, 32);
+        for (; x + 32 <= vec; x += 32) {
+            prefetchBlock<L>(s + x * L::bpp);
+            block(x, 32);
+        }
         if (x < vec) block(x, vec - x);
         for (x = vec; x < groups; x += 4) {
             CellSums sum{0, 0, 0};
