@@ -17,6 +17,10 @@
 
 namespace vok::enc420 {
 
+// The block helpers are small and must fold into their loops (a full block
+// then takes plain loads and stores, and the constants stay in registers).
+#define VOK_ENC420_INLINE inline __attribute__((always_inline))
+
 // Source pixel layout: bytes per pixel and the byte offsets of R and B (G is
 // always byte 1; a fourth byte is never used).
 template <int Bpp, int ROff>
@@ -40,14 +44,14 @@ inline __m256i dwordMask(int k) {
 
 // The first k dwords at p (any k; 8 or more loads all 32 bytes); the rest of
 // the register is zero and nothing past them is read.
-inline __m256i loadDwords(const uint8_t* p, int k) {
+VOK_ENC420_INLINE __m256i loadDwords(const uint8_t* p, int k) {
     if (k >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     if (k <= 0) return _mm256_setzero_si256();
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), dwordMask(k));
 }
 
 // Stores the first n bytes of v at p; n is a multiple of 4, at most 32.
-inline void storeBytes(uint8_t* p, __m256i v, int n) {
+VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m256i v, int n) {
     if (n >= 32)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
     else
@@ -55,7 +59,7 @@ inline void storeBytes(uint8_t* p, __m256i v, int n) {
 }
 
 // The same for a 16-byte value, n a multiple of 4, at most 16.
-inline void storeBytes(uint8_t* p, __m128i v, int n) {
+VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m128i v, int n) {
     if (n >= 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     else if (n == 8)
@@ -132,7 +136,7 @@ constexpr int blendBits(Pred sel) {
 
 // Channel c of a block from the four rotated registers, in pixel order.
 template <int C>
-inline __m256i mergeChannel(const __m256i v[4]) {
+VOK_ENC420_INLINE __m256i mergeChannel(const __m256i v[4]) {
     constexpr int b01 = blendBits<C>([](int r) { return r == 1; });
     constexpr int b23 = blendBits<C>([](int r) { return r == 3; });
     constexpr int bHi = blendBits<C>([](int r) { return r >= 2; });
@@ -151,7 +155,7 @@ inline __m256i load32(const void* p) {
 
 // The first n pixels (a multiple of 4, at most 32) of a 3-byte row at p.
 // Unused bytes of the planes are zero.
-inline Planes deinterleave3(const uint8_t* p, int n) {
+VOK_ENC420_INLINE Planes deinterleave3(const uint8_t* p, int n) {
     const int d = 3 * n / 4;  // dwords of the block
     const __m256i a = loadDwords(p, d);           // chunks 0, 1
     const __m256i b = loadDwords(p + 32, d - 8);  // chunks 2, 3
@@ -171,7 +175,7 @@ inline Planes deinterleave3(const uint8_t* p, int n) {
 
 // The first n pixels (at most 32) of a 4-byte row at p; the fourth byte of
 // each pixel is loaded and dropped.
-inline Planes deinterleave4(const uint8_t* p, int n) {
+VOK_ENC420_INLINE Planes deinterleave4(const uint8_t* p, int n) {
     __m256i v[4];
     for (int i = 0; i < 4; ++i)
         v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), load32(kC4Masks.m[i]));
@@ -183,7 +187,7 @@ struct Rgb {
     __m256i r, g, b;
 };
 template <class L>
-inline Rgb loadRgb(const uint8_t* p, int n) {
+VOK_ENC420_INLINE Rgb loadRgb(const uint8_t* p, int n) {
     const Planes s = L::bpp == 3 ? deinterleave3(p, n) : deinterleave4(p, n);
     return {s.c[L::r], s.c[L::g], s.c[L::b]};
 }
@@ -198,21 +202,21 @@ struct Sums {
 
 // Horizontally adjacent pairs of one row, times 32: lane 0 pairs 0..7,
 // lane 1 pairs 8..15.
-inline __m256i pairs32(__m256i plane) { return _mm256_maddubs_epi16(plane, _mm256_set1_epi8(32)); }
+VOK_ENC420_INLINE __m256i pairs32(__m256i plane) { return _mm256_maddubs_epi16(plane, _mm256_set1_epi8(32)); }
 
 // 2x2 cells of two rows: 16 sums in order.
-inline Sums sums2x2(const Rgb& a, const Rgb& b) {
+VOK_ENC420_INLINE Sums sums2x2(const Rgb& a, const Rgb& b) {
     return {_mm256_add_epi16(pairs32(a.r), pairs32(b.r)), _mm256_add_epi16(pairs32(a.g), pairs32(b.g)),
             _mm256_add_epi16(pairs32(a.b), pairs32(b.b))};
 }
 
 // Groups of four pixels of one row: 8 sums, lane 0 groups 0..3 (twice),
 // lane 1 groups 4..7 (twice).
-inline __m256i quads32(__m256i plane) {
+VOK_ENC420_INLINE __m256i quads32(__m256i plane) {
     const __m256i q = _mm256_madd_epi16(pairs32(plane), _mm256_set1_epi16(1));
     return _mm256_packs_epi32(q, q);
 }
-inline Sums sums4x1(const Rgb& a) { return {quads32(a.r), quads32(a.g), quads32(a.b)}; }
+VOK_ENC420_INLINE Sums sums4x1(const Rgb& a) { return {quads32(a.r), quads32(a.g), quads32(a.b)}; }
 
 // ---- block rules -------------------------------------------------------
 
@@ -236,8 +240,10 @@ struct Truncating {
         s = _mm256_add_epi16(s, _mm256_mulhi_epu16(b8, _mm256_set1_epi16(int16_t(w.b))));
         return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
     }
-    // Lanes hold X << 8.
-    static __m256i widen(__m256i x) { return x; }
+    // From 16-bit lanes holding an even pixel in the low byte and an odd one
+    // in the high byte: X << 8 of the even and of the odd pixel.
+    static __m256i even(__m256i p) { return _mm256_slli_epi16(p, 8); }
+    static __m256i odd(__m256i p) { return _mm256_and_si256(p, _mm256_set1_epi16(int16_t(0xFF00))); }
 
     // floor(c S / 2048): the signed high half of (S << 5) * c.
     static __m256i chroma(const ycc::Weights3& w, const Sums& s) {
@@ -261,16 +267,19 @@ struct Truncating {
 struct Rounded {
     static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
 
-    // r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded high product.
-    static __m256i lumaHalf(__m256i r7, __m256i g7, __m256i b7) {
+    // r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded high product,
+    // taken as ((X << 6) * 2c + 2^14) >> 15 (the same product; 2c fits).
+    static __m256i lumaHalf(__m256i r6, __m256i g6, __m256i b6) {
         const ycc::Weights3& w = ycc::Bt601LumaQ14;
-        __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(r7, _mm256_set1_epi16(int16_t(w.r))),
-                                     _mm256_mulhrs_epi16(g7, _mm256_set1_epi16(int16_t(w.g))));
-        s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b7, _mm256_set1_epi16(int16_t(w.b))));
+        __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(r6, _mm256_set1_epi16(int16_t(2 * w.r))),
+                                     _mm256_mulhrs_epi16(g6, _mm256_set1_epi16(int16_t(2 * w.g))));
+        s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b6, _mm256_set1_epi16(int16_t(2 * w.b))));
         return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
     }
-    // X << 8 to X << 7.
-    static __m256i widen(__m256i x) { return _mm256_srli_epi16(x, 1); }
+    // X << 6 of the even and of the odd pixel of each lane, one multiply-add
+    // of the byte pair with (64, 0) or (0, 64).
+    static __m256i even(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64)); }
+    static __m256i odd(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64 << 8)); }
 
     // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,
     // the other two subtracted.
@@ -289,19 +298,13 @@ struct Rounded {
 };
 
 // Luma of the 32 pixels of a block under Rule, as 32 bytes in pixel order.
-// Each 16-bit lane holds an even pixel in its low byte and the next odd pixel
-// in its high byte: shifting the lane left by 8 gives the even sample times
-// 256, masking the low byte off the odd one; no shuffle is needed, and the
-// two luma bytes go back into the lane the same way.
+// Each 16-bit lane of a plane holds an even pixel in its low byte and the
+// next odd pixel in its high byte: the rule widens each half in place, so no
+// shuffle is needed, and the two luma bytes go back into the lane the same way.
 template <class Rule>
-inline __m256i luma(const Rgb& p) {
-    const __m256i high = _mm256_set1_epi16(int16_t(0xFF00));
-    const __m256i even = Rule::lumaHalf(Rule::widen(_mm256_slli_epi16(p.r, 8)),
-                                        Rule::widen(_mm256_slli_epi16(p.g, 8)),
-                                        Rule::widen(_mm256_slli_epi16(p.b, 8)));
-    const __m256i odd = Rule::lumaHalf(Rule::widen(_mm256_and_si256(p.r, high)),
-                                       Rule::widen(_mm256_and_si256(p.g, high)),
-                                       Rule::widen(_mm256_and_si256(p.b, high)));
+VOK_ENC420_INLINE __m256i luma(const Rgb& p) {
+    const __m256i even = Rule::lumaHalf(Rule::even(p.r), Rule::even(p.g), Rule::even(p.b));
+    const __m256i odd = Rule::lumaHalf(Rule::odd(p.r), Rule::odd(p.g), Rule::odd(p.b));
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
 }
 

@@ -89,7 +89,7 @@ struct TwoPlanes {
 
 // n pixels (a multiple of 8, at most 32) of both rows of a pair from column x.
 template <class L, class Rule, class Out>
-inline void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r, int x,
+VOK_ENC420_INLINE void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r, int x,
                      int n) {
     const Rgb a = loadRgb<L>(s0 + x * L::bpp, n), b = loadRgb<L>(s1 + x * L::bpp, n);
     storeBytes(r.y0 + x, luma<Rule>(a), n);
@@ -99,7 +99,7 @@ inline void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::R
 
 // The 2x2 cell at column x by the exact rule.
 template <class L, class Out>
-inline void cell420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r, int x) {
+VOK_ENC420_INLINE void cell420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r, int x) {
     const uint8_t* p[4] = {s0 + x * L::bpp, s0 + (x + 1) * L::bpp, s1 + x * L::bpp,
                            s1 + (x + 1) * L::bpp};
     r.y0[x] = exactLuma<L>(p[0]);
