@@ -210,13 +210,16 @@ VOK_ENC420_INLINE Sums sums2x2(const Rgb& a, const Rgb& b) {
             _mm256_add_epi16(pairs32(a.b), pairs32(b.b))};
 }
 
-// Groups of four pixels of one row: 8 sums, lane 0 groups 0..3 (twice),
-// lane 1 groups 4..7 (twice).
-VOK_ENC420_INLINE __m256i quads32(__m256i plane) {
-    const __m256i q = _mm256_madd_epi16(pairs32(plane), _mm256_set1_epi16(1));
-    return _mm256_packs_epi32(q, q);
+// Groups of four pixels of one row, from two blocks a and b (b may repeat
+// a): lane 0 holds groups 0..3 of a, then of b, lane 1 groups 4..7 of a,
+// then of b.
+VOK_ENC420_INLINE __m256i quads32(__m256i a, __m256i b) {
+    const __m256i one = _mm256_set1_epi16(1);
+    return _mm256_packs_epi32(_mm256_madd_epi16(pairs32(a), one), _mm256_madd_epi16(pairs32(b), one));
 }
-VOK_ENC420_INLINE Sums sums4x1(const Rgb& a) { return {quads32(a.r), quads32(a.g), quads32(a.b)}; }
+VOK_ENC420_INLINE Sums sums4x1(const Rgb& a, const Rgb& b) {
+    return {quads32(a.r, b.r), quads32(a.g, b.g), quads32(a.b, b.b)};
+}
 
 // ---- block rules -------------------------------------------------------
 

@@ -143,21 +143,30 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
         uint8_t* y = rowAt(out.y, out.yStride, j);
         uint8_t* cb = rowAt(out.cb, out.cbStride, j);
         uint8_t* cr = rowAt(out.cr, out.crStride, j);
+        // n pixels from column x (16, 32 or 64); two 32-pixel halves share
+        // one pass of the chroma arithmetic.
         const auto block = [&](int x, int n) {
-            const Rgb a = loadRgb<L>(s + x * L::bpp, n);
-            storeBytes(y + x, luma<Truncating>(a), n);
-            const Chroma c = Truncating::chroma(sums4x1(a));
-            // packus: per lane the dwords Cb, Cb, Cr, Cr (groups 0..3, then
-            // 4..7 in lane 1); gather them to Cb 0..7 | Cr 0..7.
-            const __m128i p = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-                _mm256_packus_epi16(c.cb, c.cr), _mm256_setr_epi32(0, 4, 2, 6, 0, 0, 0, 0)));
-            storeBytes(cb + x / 4, p, n / 4);
-            storeBytes(cr + x / 4, _mm_srli_si128(p, 8), n / 4);
+            const Rgb a = loadRgb<L>(s + x * L::bpp, n < 32 ? n : 32);
+            const Rgb b = n > 32 ? loadRgb<L>(s + (x + 32) * L::bpp, 32) : a;
+            storeBytes(y + x, luma<Truncating>(a), n < 32 ? n : 32);
+            if (n > 32) storeBytes(y + x + 32, luma<Truncating>(b), 32);
+            const Chroma c = Truncating::chroma(sums4x1(a, b));
+            // packus: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
+            // then 4..7 in lane 1); gather them to Cb 0..15 | Cr 0..15.
+            const __m256i p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c.cb, c.cr),
+                                                          _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+            storeBytes(cb + x / 4, _mm256_castsi256_si128(p), n / 4);
+            storeBytes(cr + x / 4, _mm256_extracti128_si256(p, 1), n / 4);
         };
         int x = 0;
-        for (; x + 32 <= vec; x += 32) {
+        for (; x + 64 <= vec; x += 64) {
             prefetchBlock<L>(s + x * L::bpp);
+            prefetchBlock<L>(s + (x + 32) * L::bpp);
+            block(x, 64);
+        }
+        if (x + 32 <= vec) {
             block(x, 32);
+            x += 32;
         }
         if (x < vec) block(x, vec - x);
         for (x = vec; x < groups; x += 4) {
