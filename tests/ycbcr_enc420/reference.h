@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "kit.h"
 #include "vokcc.h"
@@ -86,6 +87,9 @@ struct Fn {
     ThreePlaneFn three;
     TwoPlaneFn two;
 };
+
+// gtest names a failing case by its function.
+inline void PrintTo(const Fn& f, std::ostream* os) { *os << f.name; }
 
 // Planes of a call: Y, then the chroma planes (one for the two-plane kind).
 struct Frame {
