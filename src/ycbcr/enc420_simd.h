@@ -50,23 +50,31 @@ VOK_ENC420_INLINE __m256i loadDwords(const uint8_t* p, int k) {
     return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), dwordMask(k));
 }
 
-// Stores the first n bytes of v at p; n is a multiple of 4, at most 32.
-VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m256i v, int n) {
-    if (n >= 32)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), dwordMask(n / 4), v);
+// Stores the first n bytes of a 16-byte value at p; n is 4, 8, 12 or 16.
+VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m128i v, int n) {
+    if (n >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        return;
+    }
+    if (n >= 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        if (n == 8) return;
+        p += 8;
+        v = _mm_srli_si128(v, 8);
+    }
+    _mm_maskstore_epi32(reinterpret_cast<int*>(p), _mm_setr_epi32(-1, 0, 0, 0), v);
 }
 
-// The same for a 16-byte value, n a multiple of 4, at most 16.
-VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m128i v, int n) {
-    if (n >= 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    else if (n == 8)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_maskstore_epi32(reinterpret_cast<int*>(p), _mm256_castsi256_si128(dwordMask(n / 4)),
-                            v);
+// Stores the first n bytes of v at p; n is a multiple of 4, at most 32.
+VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m256i v, int n) {
+    if (n >= 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    } else if (n >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+        if (n > 16) storeBytes(p + 16, _mm256_extracti128_si256(v, 1), n - 16);
+    } else {
+        storeBytes(p, _mm256_castsi256_si128(v), n);
+    }
 }
 
 // Asks for the source bytes of a block kPrefetchAhead bytes further along the
