@@ -36,23 +36,29 @@ struct Buffers {
     Out out;
     std::vector<uint8_t> src, y, c1, c2;
     Buffers(const Frame& f, int bytesPerPixel, Out o)
-        : w(f.width), h(f.height), bpp(bytesPerPixel), out(o),
-          src(vbench::noise(size_t(w) * h * bpp)), y(size_t(w) * h) {
+        : w(f.width),
+          h(f.height),
+          bpp(bytesPerPixel),
+          out(o),
+          src(vbench::noise(size_t(w) * h * bpp)),
+          y(size_t(w) * h) {
         switch (o) {
-        case Out::Planar420:
-            c1.resize(size_t(w / 2) * (h / 2));
-            c2.resize(c1.size());
-            break;
-        case Out::TwoPlane420:
-            c1.resize(size_t(w) * (h / 2));
-            break;
-        case Out::Planar411:
-            c1.resize(size_t(w / 4) * h);
-            c2.resize(c1.size());
-            break;
+            case Out::Planar420:
+                c1.resize(size_t(w / 2) * (h / 2));
+                c2.resize(c1.size());
+                break;
+            case Out::TwoPlane420:
+                c1.resize(size_t(w) * (h / 2));
+                break;
+            case Out::Planar411:
+                c1.resize(size_t(w / 4) * h);
+                c2.resize(c1.size());
+                break;
         }
     }
-    int chromaStride() const { return out == Out::Planar420 ? w / 2 : out == Out::TwoPlane420 ? w : w / 4; }
+    int chromaStride() const {
+        return out == Out::Planar420 ? w / 2 : out == Out::TwoPlane420 ? w : w / 4;
+    }
 };
 
 using ThreePlaneFn = StatusCode (*)(const uint8_t*, int32_t, uint8_t* const[3], const int32_t[3],
@@ -78,7 +84,8 @@ void addOurs(const char* op, int bpp, Out out, ThreePlaneFn three, TwoPlaneFn tw
 }
 
 #ifdef VOK_PEER_LIBYUV
-using YuvPlanar = int (*)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
+using YuvPlanar = int (*)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int,
+                          int);
 using YuvTwoPlane = int (*)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
 
 void addLibyuv(const char* op, int bpp, YuvPlanar planar, YuvTwoPlane twoPlane) {
@@ -86,7 +93,8 @@ void addLibyuv(const char* op, int bpp, YuvPlanar planar, YuvTwoPlane twoPlane) 
         auto b = std::make_shared<Buffers>(f, bpp, twoPlane ? Out::TwoPlane420 : Out::Planar420);
         return [b, planar, twoPlane] {
             if (twoPlane)
-                twoPlane(b->src.data(), b->w * b->bpp, b->y.data(), b->w, b->c1.data(), b->w, b->w, b->h);
+                twoPlane(b->src.data(), b->w * b->bpp, b->y.data(), b->w, b->c1.data(), b->w, b->w,
+                         b->h);
             else
                 planar(b->src.data(), b->w * b->bpp, b->y.data(), b->w, b->c1.data(), b->w / 2,
                        b->c2.data(), b->w / 2, b->w, b->h);
@@ -123,7 +131,8 @@ void addSwscale(const char* op, int bpp, AVPixelFormat from, AVPixelFormat to, O
         return [b, c] {
             const uint8_t* const in[1] = {b->src.data()};
             const int inStride[1] = {b->w * b->bpp};
-            uint8_t* const planes[3] = {b->y.data(), b->c1.data(), b->c2.empty() ? nullptr : b->c2.data()};
+            uint8_t* const planes[3] = {b->y.data(), b->c1.data(),
+                                        b->c2.empty() ? nullptr : b->c2.data()};
             const int strides[3] = {b->w, b->chromaStride(), b->chromaStride()};
             sws_scale(c.get(), in, inStride, 0, b->h, planes, strides);
             benchmark::ClobberMemory();

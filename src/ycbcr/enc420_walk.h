@@ -43,7 +43,11 @@ struct ThreePlanes {
     std::ptrdiff_t yStride, cbStride, crStride;
 
     ThreePlanes(uint8_t* const dst[3], const int32_t strides[3])
-        : y(dst[0]), cb(dst[1]), cr(dst[2]), yStride(strides[0]), cbStride(strides[1]),
+        : y(dst[0]),
+          cb(dst[1]),
+          cr(dst[2]),
+          yStride(strides[0]),
+          cbStride(strides[1]),
           crStride(strides[2]) {}
 
     struct Row {
@@ -89,8 +93,8 @@ struct TwoPlanes {
 
 // n pixels (a multiple of 8, at most 32) of both rows of a pair from column x.
 template <class L, class Rule, class Out>
-VOK_ENC420_INLINE void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r, int x,
-                     int n) {
+VOK_ENC420_INLINE void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r,
+                                int x, int n) {
     const Rgb a = loadRgb<L>(s0 + x * L::bpp, n), b = loadRgb<L>(s1 + x * L::bpp, n);
     storeBytes(r.y0 + x, luma<Rule>(a), n);
     storeBytes(r.y1 + x, luma<Rule>(b), n);
@@ -99,7 +103,8 @@ VOK_ENC420_INLINE void block420(const uint8_t* s0, const uint8_t* s1, const type
 
 // The 2x2 cell at column x by the exact rule.
 template <class L, class Out>
-VOK_ENC420_INLINE void cell420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r, int x) {
+VOK_ENC420_INLINE void cell420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r,
+                               int x) {
     const uint8_t* p[4] = {s0 + x * L::bpp, s0 + (x + 1) * L::bpp, s1 + x * L::bpp,
                            s1 + (x + 1) * L::bpp};
     r.y0[x] = exactLuma<L>(p[0]);
@@ -153,8 +158,8 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
             const Chroma c = Truncating::chroma(sums4x1(a, b));
             // packus: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
             // then 4..7 in lane 1); gather them to Cb 0..15 | Cr 0..15.
-            const __m256i p = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c.cb, c.cr),
-                                                          _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+            const __m256i p = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(c.cb, c.cr), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
             storeBytes(cb + x / 4, _mm256_castsi256_si128(p), n / 4);
             storeBytes(cr + x / 4, _mm256_extracti128_si256(p, 1), n / 4);
         };
@@ -186,8 +191,8 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
 // plane pointers before the size (planesFirst) or the size before them; the
 // size against minW x minH; last the stride array, which the walks read.
 inline StatusCode checkThreePlanes(const uint8_t* src, uint8_t* const dst[3],
-                                   const int32_t dstStrides[3], RegionSize size, int minW,
-                                   int minH, bool planesFirst) {
+                                   const int32_t dstStrides[3], RegionSize size, int minW, int minH,
+                                   bool planesFirst) {
     if (!src || !dst) return StatusNullPointer;
     const bool planesNull = !dst[0] || !dst[1] || !dst[2];
     if (planesFirst && planesNull) return StatusNullPointer;
@@ -203,8 +208,9 @@ inline StatusCode status420(RegionSize size) {
 
 // Runs a three-plane worker on the caller's planes, or with the two chroma
 // planes and their strides exchanged for the YCrCb orders.
-inline void runThreePlanes(ThreePlaneWorker* worker, bool exchangeChroma, const uint8_t* src, int32_t srcStride,
-                           uint8_t* const dst[3], const int32_t dstStrides[3], RegionSize size) {
+inline void runThreePlanes(ThreePlaneWorker* worker, bool exchangeChroma, const uint8_t* src,
+                           int32_t srcStride, uint8_t* const dst[3], const int32_t dstStrides[3],
+                           RegionSize size) {
     if (!exchangeChroma) return worker(src, srcStride, dst, dstStrides, size);
     uint8_t* const planes[3] = {dst[0], dst[2], dst[1]};
     const int32_t strides[3] = {dstStrides[0], dstStrides[2], dstStrides[1]};

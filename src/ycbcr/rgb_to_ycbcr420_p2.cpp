@@ -13,8 +13,9 @@ namespace {
 template <class L>
 void twoPlanes(const uint8_t* src, int32_t srcStride, uint8_t* lumaDst, int32_t lumaDstStride,
                uint8_t* chromaDst, int32_t chromaDstStride, RegionSize size) {
-    walk420<L, Rounded>(src, srcStride, TwoPlanes{lumaDst, chromaDst, lumaDstStride, chromaDstStride},
-                        size, L::bpp == 3 ? 16 : 8);
+    walk420<L, Rounded>(src, srcStride,
+                        TwoPlanes{lumaDst, chromaDst, lumaDstStride, chromaDstStride}, size,
+                        L::bpp == 3 ? 16 : 8);
 }
 
 // lumaDst, chromaDst and src, then the 1 x 1 minimum; strides are not tested.
@@ -74,10 +75,9 @@ StatusCode q5_vokiRGBToYCbCr420_8u_C4P2R(const uint8_t* src, int32_t srcStride, 
                          chromaDst, chromaDstStride, size);
 }
 
-StatusCode q5_vokiBGRToYCbCr420_8u_AC4P2R(const uint8_t* src, int32_t srcStride,
-                                          uint8_t* lumaDst, int32_t lumaDstStride,
-                                          uint8_t* chromaDst, int32_t chromaDstStride,
-                                          RegionSize size) {
+StatusCode q5_vokiBGRToYCbCr420_8u_AC4P2R(const uint8_t* src, int32_t srcStride, uint8_t* lumaDst,
+                                          int32_t lumaDstStride, uint8_t* chromaDst,
+                                          int32_t chromaDstStride, RegionSize size) {
     return twoPlaneEntry(q5_ownBGRToYCbCr420_8u_AC4P2R, src, srcStride, lumaDst, lumaDstStride,
                          chromaDst, chromaDstStride, size);
 }

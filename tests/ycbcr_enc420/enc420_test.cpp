@@ -38,6 +38,7 @@ constexpr Kind P3 = Kind::ThreePlane420, P2 = Kind::TwoPlane420, F411 = Kind::Th
 constexpr Rule T = Rule::Truncating, R = Rule::Rounded;
 
 // name, kind, bpp, R offset, block rule, quantum, Cr first, minimum, worker, function
+// clang-format off
 const Fn kFns[] = {
     {"BGRToYCbCr420_8u_C3P3R", P3, 3, 2, T, 16, false, 2, 2, false, vokiBGRToYCbCr420_8u_C3P3R, nullptr},
     {"BGRToYCbCr420_8u_AC4P3R", P3, 4, 2, T, 16, false, 2, 2, false, vokiBGRToYCbCr420_8u_AC4P3R, nullptr},
@@ -62,6 +63,7 @@ const Fn kFns[] = {
     {"ownRGBToYCbCr420_8u_C4P2R", P2, 4, 0, R, 8, false, 0, 0, true, nullptr, two<q5_ownRGBToYCbCr420_8u_C4P2R>},
     {"ownBGRToYCbCr420_8u_AC4P2R", P2, 4, 2, R, 8, false, 0, 0, true, nullptr, two<q5_ownBGRToYCbCr420_8u_AC4P2R>},
 };
+// clang-format on
 
 StatusCode offGridStatus(const Fn& f, int w, int h) {
     const bool off = f.kind == F411 ? (w & 3) != 0 : ((w | h) & 1) != 0;
@@ -164,12 +166,12 @@ std::vector<ColourCase> coloursOf(const Fn& f) {
 ref::Ycc samplesAt(const Fn& f, const Frame& fr, int x) {
     const int y = fr.y.row(0)[x];
     switch (f.kind) {
-    case Kind::TwoPlane420:
-        return {y, fr.c1.row(0)[x & ~1], fr.c1.row(0)[(x & ~1) + 1]};
-    case Kind::ThreePlane411:
-        return {y, fr.c1.row(0)[x / 4], fr.c2.row(0)[x / 4]};
-    case Kind::ThreePlane420:
-        break;
+        case Kind::TwoPlane420:
+            return {y, fr.c1.row(0)[x & ~1], fr.c1.row(0)[(x & ~1) + 1]};
+        case Kind::ThreePlane411:
+            return {y, fr.c1.row(0)[x / 4], fr.c2.row(0)[x / 4]};
+        case Kind::ThreePlane420:
+            break;
     }
     const int p1 = fr.c1.row(0)[x / 2], p2 = fr.c2.row(0)[x / 2];
     return f.crFirst ? ref::Ycc{y, p2, p1} : ref::Ycc{y, p1, p2};
@@ -237,7 +239,8 @@ TEST_P(Encoder, ColumnsTakeTheirRule) {
             fillColour(f, fr.src, s.width, p.rgb);
             fr.clearDestinations();
             fr.run(f, {s.width, h});
-            const ref::Ycc block = ref::uniform(f.block, p.rgb), exact = ref::uniform(Rule::Exact, p.rgb);
+            const ref::Ycc block = ref::uniform(f.block, p.rgb),
+                           exact = ref::uniform(Rule::Exact, p.rgb);
             ASSERT_NE(block.y == exact.y, p.y);
             const int rows = f.kind == F411 ? h : 2;
             auto want = [&](int x) {
@@ -255,11 +258,14 @@ TEST_P(Encoder, ColumnsTakeTheirRule) {
             for (int y = 0; y < fr.c1.height(); ++y)
                 for (int i = 0; i < int(fr.c1.rowBytes()); ++i) {
                     const int sample = f.kind == P2 ? i / 2 : i;
-                    const ref::Ycc c = y < chromaRows ? want(sample * cellWidth) : ref::Ycc{0, 0, 0};
+                    const ref::Ycc c =
+                        y < chromaRows ? want(sample * cellWidth) : ref::Ycc{0, 0, 0};
                     const bool cbHere = f.kind == P2 ? i % 2 == 0 : !f.crFirst;
-                    EXPECT_EQ(fr.c1.row(y)[i], cbHere ? c.cb : c.cr) << "byte " << i << " row " << y;
+                    EXPECT_EQ(fr.c1.row(y)[i], cbHere ? c.cb : c.cr)
+                        << "byte " << i << " row " << y;
                     if (f.kind != P2) {
-                        EXPECT_EQ(fr.c2.row(y)[i], cbHere ? c.cr : c.cb) << "byte " << i << " row " << y;
+                        EXPECT_EQ(fr.c2.row(y)[i], cbHere ? c.cr : c.cb)
+                            << "byte " << i << " row " << y;
                     }
                 }
         }
@@ -297,7 +303,9 @@ TEST_P(Encoder, TouchesNothingPastTheConvertedPart) {
             const int cols = is411 ? w & ~3 : w & ~1, rows = is411 ? h : h & ~1;
             if (cols == 0) continue;
             // A buffer of rows rows of stride bytes whose last row ends after used bytes.
-            auto bytes = [](int rws, int stride, int used) { return size_t(rws - 1) * stride + used; };
+            auto bytes = [](int rws, int stride, int used) {
+                return size_t(rws - 1) * stride + used;
+            };
             const int sstride = w * f.bpp;
             kit::GuardedBuffer src(bytes(rows, sstride, cols * f.bpp));
             kit::Rng(uint64_t(w)).fill(src.data(), src.size());
@@ -325,13 +333,14 @@ TEST_P(Encoder, RowsBeyondTwoGibibytes) {
     const size_t stride = size_t(1) << 30;
     const int w = 40, h = 4;
     const size_t span = 3 * stride + size_t(w * f.bpp);
-    void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) GTEST_SKIP() << "no address space for a 3 GiB mapping";
     auto* far = static_cast<uint8_t*>(m);
     Frame near(f, w, h, {}, {}, {});
     near.src.fillRandom(11);
-    for (int y = 0; y < h; ++y) std::memcpy(far + size_t(y) * stride, near.src.row(y), size_t(w * f.bpp));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(far + size_t(y) * stride, near.src.row(y), size_t(w * f.bpp));
     near.clearDestinations();
     Frame viaFar = near;
     near.run(f, {w, h});
@@ -342,7 +351,8 @@ TEST_P(Encoder, RowsBeyondTwoGibibytes) {
               viaFar.c1.stride32(), {w, h});
     } else {
         uint8_t* const planes[3] = {viaFar.y.data(), viaFar.c1.data(), viaFar.c2.data()};
-        const int32_t strides[3] = {viaFar.y.stride32(), viaFar.c1.stride32(), viaFar.c2.stride32()};
+        const int32_t strides[3] = {viaFar.y.stride32(), viaFar.c1.stride32(),
+                                    viaFar.c2.stride32()};
         f.three(far, int32_t(stride), planes, strides, {w, h});
     }
     munmap(m, span);
@@ -369,22 +379,65 @@ std::vector<kit::ArgCase> threePlaneCases(ref::ThreePlaneFn fn, Dest& d, bool pl
         return v;
     };
     std::vector<kit::ArgCase> cases = {
-        {"null src, bad size", [=] { return fn(nullptr, 256, p, st, {0, 0}); }, StatusNullPointer},
-        {"null dst, bad size", [=] { return fn(s, 256, nullptr, st, {0, 0}); }, StatusNullPointer},
-        {"width too small", [=] { return fn(s, 256, p, st, {tooSmall.width, 8}); }, StatusBadSize},
-        {"height too small", [=] { return fn(s, 256, p, st, {8, tooSmall.height}); }, StatusBadSize},
-        {"negative width", [=] { return fn(s, 256, p, st, {-4, 8}); }, StatusBadSize},
-        {"negative height", [=] { return fn(s, 256, p, st, {8, -2}); }, StatusBadSize},
-        {"null strides, bad size", [=] { return fn(s, 256, p, nullptr, {0, 8}); }, StatusBadSize},
-        {"null strides", [=] { return fn(s, 256, p, nullptr, {8, 8}); }, StatusNullPointer},
+        {"null src, bad size",
+         [=] {
+             return fn(nullptr, 256, p, st, {0, 0});
+         },
+         StatusNullPointer},
+        {"null dst, bad size",
+         [=] {
+             return fn(s, 256, nullptr, st, {0, 0});
+         },
+         StatusNullPointer},
+        {"width too small",
+         [=] {
+             return fn(s, 256, p, st, {tooSmall.width, 8});
+         },
+         StatusBadSize},
+        {"height too small",
+         [=] {
+             return fn(s, 256, p, st, {8, tooSmall.height});
+         },
+         StatusBadSize},
+        {"negative width",
+         [=] {
+             return fn(s, 256, p, st, {-4, 8});
+         },
+         StatusBadSize},
+        {"negative height",
+         [=] {
+             return fn(s, 256, p, st, {8, -2});
+         },
+         StatusBadSize},
+        {"null strides, bad size",
+         [=] {
+             return fn(s, 256, p, nullptr, {0, 8});
+         },
+         StatusBadSize},
+        {"null strides",
+         [=] {
+             return fn(s, 256, p, nullptr, {8, 8});
+         },
+         StatusNullPointer},
     };
     if (is411)
-        cases.push_back({"width 3 before height 0", [=] { return fn(s, 256, p, st, {3, 0}); }, StatusBadSize});
+        cases.push_back({"width 3 before height 0",
+                         [=] {
+                             return fn(s, 256, p, st, {3, 0});
+                         },
+                         StatusBadSize});
     for (int k = 0; k < 3; ++k) {
         const std::vector<uint8_t*> v = without(k);
         const std::string what = "null plane " + std::to_string(k);
-        cases.push_back({what, [=] { return fn(s, 256, v.data(), st, {8, 8}); }, StatusNullPointer});
-        cases.push_back({what + ", bad size", [=] { return fn(s, 256, v.data(), st, {0, 8}); },
+        cases.push_back({what,
+                         [=] {
+                             return fn(s, 256, v.data(), st, {8, 8});
+                         },
+                         StatusNullPointer});
+        cases.push_back({what + ", bad size",
+                         [=] {
+                             return fn(s, 256, v.data(), st, {0, 8});
+                         },
                          planesBeforeSize ? StatusNullPointer : StatusBadSize});
     }
     return cases;
@@ -418,12 +471,36 @@ TEST(Enc420Args, TwoPlaneEncodersCheckPointersThenSize) {
         uint8_t *y = d.y.data(), *c = d.c1.data();
         kit::expectArgChecks(
             {
-                {"null luma, bad size", [=] { return fn(s, 256, nullptr, 64, c, 64, {0, 0}); }, StatusNullPointer},
-                {"null chroma, bad size", [=] { return fn(s, 256, y, 64, nullptr, 64, {0, 0}); }, StatusNullPointer},
-                {"null src, zero width", [=] { return fn(nullptr, 256, y, 64, c, 64, {0, 4}); }, StatusNullPointer},
-                {"zero width", [=] { return fn(s, 256, y, 64, c, 64, {0, 4}); }, StatusBadSize},
-                {"zero height", [=] { return fn(s, 256, y, 64, c, 64, {4, 0}); }, StatusBadSize},
-                {"negative width", [=] { return fn(s, 256, y, 64, c, 64, {-1, 4}); }, StatusBadSize},
+                {"null luma, bad size",
+                 [=] {
+                     return fn(s, 256, nullptr, 64, c, 64, {0, 0});
+                 },
+                 StatusNullPointer},
+                {"null chroma, bad size",
+                 [=] {
+                     return fn(s, 256, y, 64, nullptr, 64, {0, 0});
+                 },
+                 StatusNullPointer},
+                {"null src, zero width",
+                 [=] {
+                     return fn(nullptr, 256, y, 64, c, 64, {0, 4});
+                 },
+                 StatusNullPointer},
+                {"zero width",
+                 [=] {
+                     return fn(s, 256, y, 64, c, 64, {0, 4});
+                 },
+                 StatusBadSize},
+                {"zero height",
+                 [=] {
+                     return fn(s, 256, y, 64, c, 64, {4, 0});
+                 },
+                 StatusBadSize},
+                {"negative width",
+                 [=] {
+                     return fn(s, 256, y, 64, c, 64, {-1, 4});
+                 },
+                 StatusBadSize},
             },
             {&d.y, &d.c1});
     }

@@ -22,16 +22,14 @@ enum class Rule { Exact, Truncating, Rounded };
 
 // Luma of one pixel.
 inline int luma(Rule rule, Rgb p) {
-    switch (rule) {
-    case Rule::Exact:
-        return (16843 * p.r + 33030 * p.g + 6423 * p.b + 1081344) >> 16;
-    case Rule::Truncating:  // floor(c X / 256) each, + 16.5 * 128, >> 7
-        return ((8422 * p.r) / 256 + (16515 * p.g) / 256 + (3212 * p.b) / 256 + 2112) >> 7;
-    case Rule::Rounded:  // floor(c X / 256 + 1/2) each, + 16 * 64 + 2, >> 6
-        return ((4211 * p.r + 128) / 256 + (8258 * p.g + 128) / 256 + (1606 * p.b + 128) / 256 +
-                1026) >> 6;
+    if (rule == Rule::Exact) return (16843 * p.r + 33030 * p.g + 6423 * p.b + 1081344) >> 16;
+    if (rule == Rule::Truncating) {  // floor(c X / 256) each, + 16.5 * 128, >> 7
+        const int sum = (8422 * p.r) / 256 + (16515 * p.g) / 256 + (3212 * p.b) / 256;
+        return (sum + 2112) >> 7;
     }
-    return -1;
+    // floor(c X / 256 + 1/2) each, + 16 * 64 + 2, >> 6
+    const int sum = (4211 * p.r + 128) / 256 + (8258 * p.g + 128) / 256 + (1606 * p.b + 128) / 256;
+    return (sum + 1026) >> 6;
 }
 
 // floor(a / 2^n) for any sign.
@@ -41,24 +39,22 @@ inline int roundDiv(int a, int n) { return (a + (1 << (n - 1))) >> n; }
 
 // Cb and Cr of a chroma cell from the sums of R, G and B over its pixels.
 inline Ycc chroma(Rule rule, Rgb s) {
-    switch (rule) {
-    case Rule::Exact:
-        return {0, 128 + floorDiv(-9699 * s.r - 19071 * s.g + 28770 * s.b + 32768, 18),
-                128 + floorDiv(28770 * s.r - 24117 * s.g - 4653 * s.b + 32768, 18)};
-    case Rule::Truncating:
-        return {0,
-                (floorDiv(-9699 * s.r, 11) + floorDiv(-19071 * s.g, 11) + floorDiv(28770 * s.b, 11) +
-                 16448) >> 7,
-                (floorDiv(28770 * s.r, 11) + floorDiv(-24117 * s.g, 11) + floorDiv(-4653 * s.b, 11) +
-                 16448) >> 7};
-    case Rule::Rounded:
-        return {0,
-                (roundDiv(7193 * s.b, 10) - roundDiv(2425 * s.r, 10) - roundDiv(4768 * s.g, 10) +
-                 8194) >> 6,
-                (roundDiv(7193 * s.r, 10) - roundDiv(6029 * s.g, 10) - roundDiv(1163 * s.b, 10) +
-                 8194) >> 6};
+    if (rule == Rule::Exact) {
+        const int cb = -9699 * s.r - 19071 * s.g + 28770 * s.b + 32768;
+        const int cr = 28770 * s.r - 24117 * s.g - 4653 * s.b + 32768;
+        return {0, 128 + floorDiv(cb, 18), 128 + floorDiv(cr, 18)};
     }
-    return {};
+    if (rule == Rule::Truncating) {  // floor(c S / 2048) each, + 128.5 * 128, >> 7
+        const int cb =
+            floorDiv(-9699 * s.r, 11) + floorDiv(-19071 * s.g, 11) + floorDiv(28770 * s.b, 11);
+        const int cr =
+            floorDiv(28770 * s.r, 11) + floorDiv(-24117 * s.g, 11) + floorDiv(-4653 * s.b, 11);
+        return {0, (cb + 16448) >> 7, (cr + 16448) >> 7};
+    }
+    // Magnitudes rounded, floor(k S / 1024 + 1/2), then added or subtracted.
+    const int cb = roundDiv(7193 * s.b, 10) - roundDiv(2425 * s.r, 10) - roundDiv(4768 * s.g, 10);
+    const int cr = roundDiv(7193 * s.r, 10) - roundDiv(6029 * s.g, 10) - roundDiv(1163 * s.b, 10);
+    return {0, (cb + 8194) >> 6, (cr + 8194) >> 6};
 }
 
 // A uniform chroma cell of four pixels of colour p.
