@@ -4,8 +4,10 @@
 // 4:2:0 walk, per row pair: blocks of 32 pixels of both rows by the block
 // rule up to the last multiple of `quantum` columns (the last block may be
 // shorter), then the remaining 2x2 cells by the exact rule; an odd last
-// column and row are neither read nor written. 4:1:1 walk, per row: the
-// same with groups of four pixels of one row and a quantum of 16.
+// column and row are neither read nor written. 4:1:1 walk, per row: blocks
+// of 64, 32 and 16 pixels by the block rule up to the last multiple of 16
+// columns, then groups of four pixels by the exact rule; the last width & 3
+// pixels are neither read nor written.
 #pragma once
 
 #include <cstddef>
