@@ -1,0 +1,351 @@
+// Building blocks of the subsampled BT.601 encoders (4:2:0 three-plane and
+// two-plane, 4:1:1): source layouts, masked partial loads and stores, the
+// deinterleave of 32 pixels into R, G and B byte planes, the two block rules
+// on 16-bit lanes and the exact 32-bit rule.
+//
+// A block is up to 32 pixels of one row. In registers its samples sit as
+// "planes": byte i of lane 0 is pixel i, byte i of lane 1 is pixel 16 + i.
+// Partial blocks load and store only their own bytes (dword masks), so a
+// block never touches a byte past its last pixel.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "ycbcr/coefficients.h"
+
+namespace vok::enc420 {
+
+// The block helpers are small and must fold into their loops (a full block
+// then takes plain loads and stores, and the constants stay in registers).
+#define VOK_ENC420_INLINE inline __attribute__((always_inline))
+
+// Source pixel layout: bytes per pixel and the byte offsets of R and B (G is
+// always byte 1; a fourth byte is never used).
+template <int Bpp, int ROff>
+struct Layout {
+    static constexpr int bpp = Bpp, r = ROff, g = 1, b = 2 - ROff;
+};
+using Rgb3 = Layout<3, 0>;
+using Bgr3 = Layout<3, 2>;
+using Rgb4 = Layout<4, 0>;
+using Bgr4 = Layout<4, 2>;
+
+// ---- partial loads and stores ------------------------------------------
+
+// kDwordMask + 8 - k: the first k of eight dwords set.
+alignas(64) inline constexpr int32_t kDwordMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                       0,  0,  0,  0,  0,  0,  0,  0};
+
+inline __m256i dwordMask(int k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDwordMask + 8 - k));
+}
+
+// The first k dwords at p (any k; 8 or more loads all 32 bytes); the rest of
+// the register is zero and nothing past them is read.
+VOK_ENC420_INLINE __m256i loadDwords(const uint8_t* p, int k) {
+    if (k >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (k <= 0) return _mm256_setzero_si256();
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), dwordMask(k));
+}
+
+// Stores the first n bytes of a 16-byte value at p; n is 4, 8, 12 or 16.
+VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m128i v, int n) {
+    if (n >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        return;
+    }
+    if (n >= 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        if (n == 8) return;
+        p += 8;
+        v = _mm_srli_si128(v, 8);
+    }
+    _mm_maskstore_epi32(reinterpret_cast<int*>(p), _mm_setr_epi32(-1, 0, 0, 0), v);
+}
+
+// Stores the first n bytes of v at p; n is a multiple of 4, at most 32.
+VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m256i v, int n) {
+    if (n >= 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    } else if (n >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+        if (n > 16) storeBytes(p + 16, _mm256_extracti128_si256(v, 1), n - 16);
+    } else {
+        storeBytes(p, _mm256_castsi256_si128(v), n);
+    }
+}
+
+// Asks for the source bytes kPrefetchAhead bytes past a block. Large frames
+// come from memory, and the hint starts those loads early enough for memory
+// and arithmetic to overlap (about 1.4 times the speed on 4K frames). A
+// prefetch never faults, so running past the image is harmless; the address
+// is formed as an integer for that reason.
+inline constexpr int kPrefetchAhead = 1536;
+template <class L>
+inline void prefetchBlock(const uint8_t* p) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p) + kPrefetchAhead;
+    for (int k = 0; k < 32 * L::bpp; k += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(a + uintptr_t(k)), _MM_HINT_T0);
+}
+
+// ---- deinterleave ------------------------------------------------------
+
+// The three sample planes of a block, in the order of the source bytes
+// (plane c holds byte c of every pixel).
+struct Planes {
+    __m256i c[3];
+};
+
+// pshufb masks of the 3-byte layout: mask [c][k] moves byte c of each of the
+// 16 pixels of a 48-byte group out of its 16-byte chunk k (0x80 elsewhere).
+struct C3Masks {
+    alignas(32) uint8_t m[3][3][32];
+};
+constexpr C3Masks makeC3Masks() {
+    C3Masks t{};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 32; ++i) {
+                const int s = 3 * (i % 16) + c;
+                t.m[c][k][i] = uint8_t(s / 16 == k ? s % 16 : 0x80);
+            }
+    return t;
+}
+inline constexpr C3Masks kC3Masks = makeC3Masks();
+
+// pshufb masks of the 4-byte layout: mask i gathers byte c of the four
+// pixels of each lane into dword (c + i) mod 4, so that the four registers of
+// a block hold each channel at a different dword and blends can merge them.
+struct C4Masks {
+    alignas(32) uint8_t m[4][32];
+};
+constexpr C4Masks makeC4Masks() {
+    C4Masks t{};
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 32; ++b) {
+            const int q = (b % 16) / 4, j = b % 4;  // dword q, pixel j of the lane
+            t.m[i][b] = uint8_t(4 * j + ((q - i) & 3));
+        }
+    return t;
+}
+inline constexpr C4Masks kC4Masks = makeC4Masks();
+
+// Blend immediates merging channel c: dword q of each lane comes from
+// register (q - c) mod 4; `sel` picks the dwords whose register satisfies it.
+template <int C, class Pred>
+constexpr int blendBits(Pred sel) {
+    int bits = 0;
+    for (int q = 0; q < 4; ++q)
+        if (sel((q - C) & 3)) bits |= (1 << q) | (1 << (q + 4));
+    return bits;
+}
+
+// Channel c of a block from the four rotated registers, in pixel order.
+template <int C>
+VOK_ENC420_INLINE __m256i mergeChannel(const __m256i v[4]) {
+    constexpr int b01 = blendBits<C>([](int r) { return r == 1; });
+    constexpr int b23 = blendBits<C>([](int r) { return r == 3; });
+    constexpr int bHi = blendBits<C>([](int r) { return r >= 2; });
+    const __m256i m = _mm256_blend_epi32(_mm256_blend_epi32(v[0], v[1], b01),
+                                         _mm256_blend_epi32(v[2], v[3], b23), bHi);
+    // Dword d of the result holds pixels 4d..4d+3: lane 0 (d even) or lane 1
+    // (d odd) of register d / 2, found at dword (d / 2 + c) mod 4 of its lane.
+    auto idx = [](int d) { return (d & 1) * 4 + (((d >> 1) + C) & 3); };
+    return _mm256_permutevar8x32_epi32(
+        m, _mm256_setr_epi32(idx(0), idx(1), idx(2), idx(3), idx(4), idx(5), idx(6), idx(7)));
+}
+
+inline __m256i load32(const void* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The first n pixels (a multiple of 4, at most 32) of a 3-byte row at p.
+// Unused bytes of the planes are zero.
+VOK_ENC420_INLINE Planes deinterleave3(const uint8_t* p, int n) {
+    const int d = 3 * n / 4;                       // dwords of the block
+    const __m256i a = loadDwords(p, d);            // chunks 0, 1
+    const __m256i b = loadDwords(p + 32, d - 8);   // chunks 2, 3
+    const __m256i c = loadDwords(p + 64, d - 16);  // chunks 4, 5
+    // Lane 0 takes chunks 0..2 (pixels 0..15), lane 1 chunks 3..5 (16..31).
+    const __m256i x[3] = {_mm256_permute2x128_si256(a, b, 0x30),
+                          _mm256_permute2x128_si256(a, c, 0x21),
+                          _mm256_permute2x128_si256(b, c, 0x30)};
+    Planes out;
+    for (int ch = 0; ch < 3; ++ch)
+        out.c[ch] =
+            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x[0], load32(kC3Masks.m[ch][0])),
+                                            _mm256_shuffle_epi8(x[1], load32(kC3Masks.m[ch][1]))),
+                            _mm256_shuffle_epi8(x[2], load32(kC3Masks.m[ch][2])));
+    return out;
+}
+
+// The first n pixels (at most 32) of a 4-byte row at p; the fourth byte of
+// each pixel is loaded and dropped.
+VOK_ENC420_INLINE Planes deinterleave4(const uint8_t* p, int n) {
+    __m256i v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), load32(kC4Masks.m[i]));
+    return {{mergeChannel<0>(v), mergeChannel<1>(v), mergeChannel<2>(v)}};
+}
+
+// R, G and B planes of a block of n pixels of layout L.
+struct Rgb {
+    __m256i r, g, b;
+};
+template <class L>
+VOK_ENC420_INLINE Rgb loadRgb(const uint8_t* p, int n) {
+    const Planes s = L::bpp == 3 ? deinterleave3(p, n) : deinterleave4(p, n);
+    return {s.c[L::r], s.c[L::g], s.c[L::b]};
+}
+
+// ---- chroma cell sums ----------------------------------------------------
+
+// Sums of R, G and B over chroma cells, each times 32 (at most 32640), in
+// 16-bit lanes.
+struct Sums {
+    __m256i r, g, b;
+};
+
+// Horizontally adjacent pairs of one row, times 32: lane 0 pairs 0..7,
+// lane 1 pairs 8..15.
+VOK_ENC420_INLINE __m256i pairs32(__m256i plane) {
+    return _mm256_maddubs_epi16(plane, _mm256_set1_epi8(32));
+}
+
+// 2x2 cells of two rows: 16 sums in order.
+VOK_ENC420_INLINE Sums sums2x2(const Rgb& a, const Rgb& b) {
+    return {_mm256_add_epi16(pairs32(a.r), pairs32(b.r)),
+            _mm256_add_epi16(pairs32(a.g), pairs32(b.g)),
+            _mm256_add_epi16(pairs32(a.b), pairs32(b.b))};
+}
+
+// Groups of four pixels of one row, from two blocks a and b (b may repeat
+// a): lane 0 holds groups 0..3 of a, then of b, lane 1 groups 4..7 of a,
+// then of b.
+VOK_ENC420_INLINE __m256i quads32(__m256i a, __m256i b) {
+    const __m256i one = _mm256_set1_epi16(1);
+    return _mm256_packs_epi32(_mm256_madd_epi16(pairs32(a), one),
+                              _mm256_madd_epi16(pairs32(b), one));
+}
+VOK_ENC420_INLINE Sums sums4x1(const Rgb& a, const Rgb& b) {
+    return {quads32(a.r, b.r), quads32(a.g, b.g), quads32(a.b, b.b)};
+}
+
+// ---- block rules -------------------------------------------------------
+
+// Chroma of a block as 16-bit lanes, in the order of its Sums.
+struct Chroma {
+    __m256i cb, cr;
+};
+
+// Truncating rule: every term floored on its own.
+//   Y = (floor(8422 R/256) + floor(16515 G/256) + floor(3212 B/256) + 2112) >> 7
+//   C = (floor(cR SR/2048) + floor(cG SG/2048) + floor(cB SB/2048) + 16448) >> 7
+// with the Q16 chroma weights; 2112 = 16.5 * 128, 16448 = 128.5 * 128.
+struct Truncating {
+    static constexpr int kLumaOffset = 2112, kChromaOffset = 16448, kShift = 7;
+
+    // floor(c X / 256): the unsigned high half of (X << 8) * c.
+    static __m256i lumaHalf(__m256i r8, __m256i g8, __m256i b8) {
+        const ycc::Weights3& w = ycc::Bt601LumaQ15;
+        __m256i s = _mm256_add_epi16(_mm256_mulhi_epu16(r8, _mm256_set1_epi16(int16_t(w.r))),
+                                     _mm256_mulhi_epu16(g8, _mm256_set1_epi16(int16_t(w.g))));
+        s = _mm256_add_epi16(s, _mm256_mulhi_epu16(b8, _mm256_set1_epi16(int16_t(w.b))));
+        return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
+    }
+    // From 16-bit lanes holding an even pixel in the low byte and an odd one
+    // in the high byte: X << 8 of the even and of the odd pixel.
+    static __m256i even(__m256i p) { return _mm256_slli_epi16(p, 8); }
+    static __m256i odd(__m256i p) {
+        return _mm256_and_si256(p, _mm256_set1_epi16(int16_t(0xFF00)));
+    }
+
+    // floor(c S / 2048): the signed high half of (S << 5) * c.
+    static __m256i chroma(const ycc::Weights3& w, const Sums& s) {
+        __m256i t = _mm256_add_epi16(_mm256_mulhi_epi16(s.r, _mm256_set1_epi16(int16_t(w.r))),
+                                     _mm256_mulhi_epi16(s.g, _mm256_set1_epi16(int16_t(w.g))));
+        t = _mm256_add_epi16(t, _mm256_mulhi_epi16(s.b, _mm256_set1_epi16(int16_t(w.b))));
+        return _mm256_srai_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(kChromaOffset)), kShift);
+    }
+    static Chroma chroma(const Sums& s) {
+        return {chroma(ycc::Bt601StudioForward.cb, s), chroma(ycc::Bt601StudioForward.cr, s)};
+    }
+};
+
+// Rounded rule: every term rounded half up, r(v) = floor(v + 1/2), weights at
+// 14 fractional bits.
+//   Y  = (r(4211 R/256) + r(8258 G/256) + r(1606 B/256) + 1026) >> 6
+//   Cb = (r(7193 SB/1024) - r(2425 SR/1024) - r(4768 SG/1024) + 8194) >> 6
+//   Cr = (r(7193 SR/1024) - r(6029 SG/1024) - r(1163 SB/1024) + 8194) >> 6
+// 1026 = 16 * 64 + 2 and 8194 = 128 * 64 + 2. The negative terms are rounded
+// as magnitudes, then subtracted.
+struct Rounded {
+    static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
+
+    // r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded high product,
+    // taken as ((X << 6) * 2c + 2^14) >> 15 (the same product; 2c fits).
+    static __m256i lumaHalf(__m256i r6, __m256i g6, __m256i b6) {
+        const ycc::Weights3& w = ycc::Bt601LumaQ14;
+        __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(r6, _mm256_set1_epi16(int16_t(2 * w.r))),
+                                     _mm256_mulhrs_epi16(g6, _mm256_set1_epi16(int16_t(2 * w.g))));
+        s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b6, _mm256_set1_epi16(int16_t(2 * w.b))));
+        return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
+    }
+    // X << 6 of the even and of the odd pixel of each lane, one multiply-add
+    // of the byte pair with (64, 0) or (0, 64).
+    static __m256i even(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64)); }
+    static __m256i odd(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64 << 8)); }
+
+    // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,
+    // the other two subtracted.
+    static __m256i chroma(__m256i plus, int16_t kPlus, __m256i minus1, int16_t k1, __m256i minus2,
+                          int16_t k2) {
+        __m256i t = _mm256_sub_epi16(_mm256_mulhrs_epi16(plus, _mm256_set1_epi16(kPlus)),
+                                     _mm256_mulhrs_epi16(minus1, _mm256_set1_epi16(k1)));
+        t = _mm256_sub_epi16(t, _mm256_mulhrs_epi16(minus2, _mm256_set1_epi16(k2)));
+        return _mm256_srai_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(kChromaOffset)), kShift);
+    }
+    static Chroma chroma(const Sums& s) {
+        const ycc::Weights3 &cb = ycc::Bt601CbQ14, &cr = ycc::Bt601CrQ14;
+        return {chroma(s.b, int16_t(cb.b), s.r, int16_t(cb.r), s.g, int16_t(cb.g)),
+                chroma(s.r, int16_t(cr.r), s.g, int16_t(cr.g), s.b, int16_t(cr.b))};
+    }
+};
+
+// Luma of the 32 pixels of a block under Rule, as 32 bytes in pixel order.
+// Each 16-bit lane of a plane holds an even pixel in its low byte and the
+// next odd pixel in its high byte: the rule widens each half in place, so no
+// shuffle is needed, and the two luma bytes go back into the lane the same way.
+template <class Rule>
+VOK_ENC420_INLINE __m256i luma(const Rgb& p) {
+    const __m256i even = Rule::lumaHalf(Rule::even(p.r), Rule::even(p.g), Rule::even(p.b));
+    const __m256i odd = Rule::lumaHalf(Rule::odd(p.r), Rule::odd(p.g), Rule::odd(p.b));
+    return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+}
+
+// ---- exact rule ----------------------------------------------------------
+
+// Y of one pixel: (16843 R + 33030 G + 6423 B + 16.5 * 2^16) >> 16.
+template <class L>
+inline uint8_t exactLuma(const uint8_t* px) {
+    return uint8_t(ycc::forwardExact(ycc::Bt601StudioForward.y, px[L::r], px[L::g], px[L::b],
+                                     ycc::kLumaStudioK));
+}
+
+// Cb and Cr of a cell from its sums: (w . S + 128.125 * 2^18) >> 18.
+struct CellSums {
+    int32_t r, g, b;
+};
+template <class L>
+inline void addPixel(CellSums& s, const uint8_t* px) {
+    s.r += px[L::r];
+    s.g += px[L::g];
+    s.b += px[L::b];
+}
+inline uint8_t exactChroma(const ycc::Weights3& w, const CellSums& s) {
+    return uint8_t(ycc::forwardExact(w, s.r, s.g, s.b, ycc::kChroma2x2K, 18));
+}
+
+}  // namespace vok::enc420

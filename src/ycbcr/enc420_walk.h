@@ -1,0 +1,222 @@
+// Whole-image walks of the subsampled BT.601 encoders, the named workers
+// built on them, and the argument checks their entries share.
+//
+// 4:2:0 walk, per row pair: blocks of 32 pixels of both rows by the block
+// rule up to the last multiple of `quantum` columns (the last block may be
+// shorter), then the remaining 2x2 cells by the exact rule; an odd last
+// column and row are neither read nor written. 4:1:1 walk, per row: blocks
+// of 64, 32 and 16 pixels by the block rule up to the last multiple of 16
+// columns, then groups of four pixels by the exact rule; the last width & 3
+// pixels are neither read nor written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/internal.h"
+#include "ycbcr/enc420_simd.h"
+
+// Three-plane workers: Y through dst[0] with dstStrides[0], Cb through dst[1]
+// with dstStrides[1], Cr through dst[2] with dstStrides[2]. Workers check
+// nothing; width and height must not be negative.
+using ThreePlaneWorker = void(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                              const int32_t dstStrides[3], RegionSize size);
+ThreePlaneWorker q5_myRGBToYCbCr420_8u_C3P3R;
+ThreePlaneWorker q5_ownRGBToYCrCb420_8u_AC4P3R;
+ThreePlaneWorker q5_ownBGRToYCbCr420_8u_C3P3R;
+ThreePlaneWorker q5_ownBGRToYCbCr420_8u_AC4P3R;
+ThreePlaneWorker q5_ownBGRToYCbCr411_8u_C3P3R;
+ThreePlaneWorker q5_ownBGRToYCbCr411_8u_AC4P3R;
+
+// Two-plane workers: a Y plane and one plane of interleaved Cb, Cr pairs.
+using TwoPlaneWorker = void(const uint8_t* src, int32_t srcStride, uint8_t* lumaDst,
+                            int32_t lumaDstStride, uint8_t* chromaDst, int32_t chromaDstStride,
+                            RegionSize size);
+TwoPlaneWorker q5_ownRGBToYCbCr420_8u_C3P2R;
+TwoPlaneWorker q5_ownBGRToYCbCr420_8u_C3P2R;
+TwoPlaneWorker q5_ownRGBToYCbCr420_8u_C4P2R;
+TwoPlaneWorker q5_ownBGRToYCbCr420_8u_AC4P2R;
+
+namespace vok::enc420 {
+
+// Destination of the 4:2:0 walk: Y, Cb and Cr planes.
+struct ThreePlanes {
+    uint8_t *y, *cb, *cr;
+    std::ptrdiff_t yStride, cbStride, crStride;
+
+    ThreePlanes(uint8_t* const dst[3], const int32_t strides[3])
+        : y(dst[0]),
+          cb(dst[1]),
+          cr(dst[2]),
+          yStride(strides[0]),
+          cbStride(strides[1]),
+          crStride(strides[2]) {}
+
+    struct Row {
+        uint8_t *y0, *y1, *cb, *cr;
+    };
+    Row row(int j) const {
+        return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(cb, cbStride, j),
+                rowAt(cr, crStride, j)};
+    }
+    // The chroma of a block of n pixels starting at column x.
+    static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
+        // packus: per lane Cb 8 | Cr 8; the qword permute gives Cb 0..15 | Cr 0..15.
+        const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi16(c.cb, c.cr), 0xD8);
+        storeBytes(r.cb + x / 2, _mm256_castsi256_si128(p), n / 2);
+        storeBytes(r.cr + x / 2, _mm256_extracti128_si256(p, 1), n / 2);
+    }
+    static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
+        r.cb[x / 2] = cb;
+        r.cr[x / 2] = cr;
+    }
+};
+
+// Destination of the 4:2:0 walk: a Y plane and a plane of Cb, Cr pairs.
+struct TwoPlanes {
+    uint8_t *y, *c;
+    std::ptrdiff_t yStride, cStride;
+
+    struct Row {
+        uint8_t *y0, *y1, *c;
+    };
+    Row row(int j) const {
+        return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(c, cStride, j)};
+    }
+    static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
+        // Byte 2i is Cb i, byte 2i + 1 Cr i: one 16-bit lane per pair.
+        storeBytes(r.c + x, _mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8)), n);
+    }
+    static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
+        r.c[x] = cb;
+        r.c[x + 1] = cr;
+    }
+};
+
+// n pixels (a multiple of 8, at most 32) of both rows of a pair from column x.
+template <class L, class Rule, class Out>
+VOK_ENC420_INLINE void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r,
+                                int x, int n) {
+    const Rgb a = loadRgb<L>(s0 + x * L::bpp, n), b = loadRgb<L>(s1 + x * L::bpp, n);
+    storeBytes(r.y0 + x, luma<Rule>(a), n);
+    storeBytes(r.y1 + x, luma<Rule>(b), n);
+    Out::storeChroma(r, x, Rule::chroma(sums2x2(a, b)), n);
+}
+
+// The 2x2 cell at column x by the exact rule.
+template <class L, class Out>
+VOK_ENC420_INLINE void cell420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r,
+                               int x) {
+    const uint8_t* p[4] = {s0 + x * L::bpp, s0 + (x + 1) * L::bpp, s1 + x * L::bpp,
+                           s1 + (x + 1) * L::bpp};
+    r.y0[x] = exactLuma<L>(p[0]);
+    r.y0[x + 1] = exactLuma<L>(p[1]);
+    r.y1[x] = exactLuma<L>(p[2]);
+    r.y1[x + 1] = exactLuma<L>(p[3]);
+    CellSums s{0, 0, 0};
+    for (const uint8_t* px : p) addPixel<L>(s, px);
+    Out::storeCell(r, x, exactChroma(ycc::Bt601StudioForward.cb, s),
+                   exactChroma(ycc::Bt601StudioForward.cr, s));
+}
+
+// The 4:2:0 walk; the block rule covers columns 0 .. (w & -quantum) - 1.
+template <class L, class Rule, class Out>
+inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, RegionSize size,
+                    int quantum) {
+    const int vec = size.width & -quantum, cells = size.width & ~1;
+    for (int j = 0; j < size.height / 2; ++j) {
+        const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
+        const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
+        const typename Out::Row r = out.row(j);
+        int x = 0;
+        for (; x + 32 <= vec; x += 32) {
+            prefetchBlock<L>(s0 + x * L::bpp);
+            prefetchBlock<L>(s1 + x * L::bpp);
+            block420<L, Rule, Out>(s0, s1, r, x, 32);
+        }
+        if (x < vec) block420<L, Rule, Out>(s0, s1, r, x, vec - x);
+        for (x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
+    }
+}
+
+// The 4:1:1 walk: truncating blocks over columns 0 .. (w & -16) - 1, exact
+// groups of four up to (w & ~3) - 1.
+template <class L>
+inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& out,
+                    RegionSize size) {
+    const int vec = size.width & -16, groups = size.width & ~3;
+    for (int j = 0; j < size.height; ++j) {
+        const uint8_t* s = rowAt(src, srcStride, j);
+        uint8_t* y = rowAt(out.y, out.yStride, j);
+        uint8_t* cb = rowAt(out.cb, out.cbStride, j);
+        uint8_t* cr = rowAt(out.cr, out.crStride, j);
+        // n pixels from column x (16, 32 or 64); two 32-pixel halves share
+        // one pass of the chroma arithmetic.
+        const auto block = [&](int x, int n) {
+            const Rgb a = loadRgb<L>(s + x * L::bpp, n < 32 ? n : 32);
+            const Rgb b = n > 32 ? loadRgb<L>(s + (x + 32) * L::bpp, 32) : a;
+            storeBytes(y + x, luma<Truncating>(a), n < 32 ? n : 32);
+            if (n > 32) storeBytes(y + x + 32, luma<Truncating>(b), 32);
+            const Chroma c = Truncating::chroma(sums4x1(a, b));
+            // packus: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
+            // then 4..7 in lane 1); gather them to Cb 0..15 | Cr 0..15.
+            const __m256i p = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(c.cb, c.cr), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+            storeBytes(cb + x / 4, _mm256_castsi256_si128(p), n / 4);
+            storeBytes(cr + x / 4, _mm256_extracti128_si256(p, 1), n / 4);
+        };
+        int x = 0;
+        for (; x + 64 <= vec; x += 64) {
+            prefetchBlock<L>(s + x * L::bpp);
+            prefetchBlock<L>(s + (x + 32) * L::bpp);
+            block(x, 64);
+        }
+        if (x + 32 <= vec) {
+            block(x, 32);
+            x += 32;
+        }
+        if (x < vec) block(x, vec - x);
+        for (x = vec; x < groups; x += 4) {
+            CellSums sum{0, 0, 0};
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* px = s + (x + i) * L::bpp;
+                y[x + i] = exactLuma<L>(px);
+                addPixel<L>(sum, px);
+            }
+            cb[x / 4] = exactChroma(ycc::Bt601StudioForward.cb, sum);
+            cr[x / 4] = exactChroma(ycc::Bt601StudioForward.cr, sum);
+        }
+    }
+}
+
+// Checks of the three-plane entries, in order: src, dst, then either the
+// plane pointers before the size (planesFirst) or the size before them; the
+// size against minW x minH; last the stride array, which the walks read.
+inline StatusCode checkThreePlanes(const uint8_t* src, uint8_t* const dst[3],
+                                   const int32_t dstStrides[3], RegionSize size, int minW, int minH,
+                                   bool planesFirst) {
+    if (!src || !dst) return StatusNullPointer;
+    const bool planesNull = !dst[0] || !dst[1] || !dst[2];
+    if (planesFirst && planesNull) return StatusNullPointer;
+    if (size.width < minW || size.height < minH) return StatusBadSize;
+    if (planesNull || !dstStrides) return StatusNullPointer;
+    return StatusOk;
+}
+
+// Status after a 4:2:0 conversion: a warning when the size is off the grid.
+inline StatusCode status420(RegionSize size) {
+    return ((size.width | size.height) & 1) ? StatusSizeNotMultiple : StatusOk;
+}
+
+// Runs a three-plane worker on the caller's planes, or with the two chroma
+// planes and their strides exchanged for the YCrCb orders.
+inline void runThreePlanes(ThreePlaneWorker* worker, bool exchangeChroma, const uint8_t* src,
+                           int32_t srcStride, uint8_t* const dst[3], const int32_t dstStrides[3],
+                           RegionSize size) {
+    if (!exchangeChroma) return worker(src, srcStride, dst, dstStrides, size);
+    uint8_t* const planes[3] = {dst[0], dst[2], dst[1]};
+    const int32_t strides[3] = {dstStrides[0], dstStrides[2], dstStrides[1]};
+    worker(src, srcStride, planes, strides, size);
+}
+
+}  // namespace vok::enc420
