@@ -75,7 +75,8 @@ uint16_t expectedWord(Kind k, const uint32_t* row, int x) {
 // up to the last pixel's samples.
 int wordsNeeded(Kind k, int w) {
     static constexpr int gray[6] = {1, 2, 2, 3, 4, 4}, col[6] = {1, 2, 3, 3, 4, 4};
-    return (w - 1) / 6 * 4 + (k == Kind::Gray ? gray : col)[(w - 1) % 6];
+    const int last = (w - 1) % 6;
+    return (w - 1) / 6 * 4 + (k == Kind::Gray ? gray[last] : col[last]);
 }
 
 // An image of random words (bits 30 and 31 included) with element strides.
