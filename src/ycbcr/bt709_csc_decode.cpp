@@ -30,26 +30,18 @@ struct Csc420Rule {
 // 4:4:4: per row, the first 16 * floor(w / 16) pixels by the vector rule
 // (luma term plus 4), the rest by the exact rule saturated by comparison.
 template <int Ch>
-StatusCode decode444(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
-                     int32_t dstStride, RegionSize size, uint8_t alpha) {
-    if (!src || !dst) return StatusNullPointer;
-    if (!src[0] || !src[1] || !src[2]) return StatusNullPointer;
-    if (size.height < 1 || size.width < 1) return StatusBadSize;
-    const int w = size.width, vectorEnd = w & ~15;
-    const InverseConsts k = cscInverseConsts();
-    const __m128i alphaVec = _mm_set1_epi8(char(alpha));
-    const __m256i centre = _mm256_set1_epi16(128), four = _mm256_set1_epi16(4);
-    for (int r = 0; r < size.height; ++r) {
-        const uint8_t* y = vok::rowAt(src[0], srcStride, r);
-        const uint8_t* cb = vok::rowAt(src[1], srcStride, r);
-        const uint8_t* cr = vok::rowAt(src[2], srcStride, r);
-        uint8_t* d = vok::rowAt(dst, dstStride, r);
+class Decoder444 {
+public:
+    explicit Decoder444(uint8_t alpha)
+        : k_(cscInverseConsts()), alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
+
+    void row(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* d, int w) const {
+        const int vectorEnd = w & ~15;
         int x = 0;
-        for (; x < vectorEnd; x += 16) {
-            const __m256i u = _mm256_sub_epi16(widen16(cb + x), centre);
-            const __m256i v = _mm256_sub_epi16(widen16(cr + x), centre);
-            const __m256i t = _mm256_add_epi16(cscLumaTerm(widen16(y + x)), four);
-            storeBgr<Ch, 16>(d + x * Ch, inverse(t, chromaTerms(u, v, k)), alphaVec);
+        for (; x + 32 <= vectorEnd; x += 32) step<32>(y + x, cb + x, cr + x, d + x * Ch);
+        if (x < vectorEnd) {
+            step<16>(y + x, cb + x, cr + x, d + x * Ch);
+            x += 16;
         }
         for (; x < w; ++x) {
             const ycc::Rgb32 o = ycc::inverseExact(ycc::Bt709CscInverse, y[x], cb[x], cr[x]);
@@ -57,9 +49,41 @@ StatusCode decode444(const uint8_t* const src[3], int32_t srcStride, uint8_t* ds
             px[0] = ycc::sat8(o.b);
             px[1] = ycc::sat8(o.g);
             px[2] = ycc::sat8(o.r);
-            if (Ch == 4) px[3] = alpha;
+            if (Ch == 4) px[3] = alpha_;
         }
     }
+
+private:
+    template <int N>
+    void step(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* d) const {
+        const __m256i centre = _mm256_set1_epi16(128), four = _mm256_set1_epi16(4);
+        const EvenOdd l = loadEvenOdd<N>(y), u = loadEvenOdd<N>(cb), v = loadEvenOdd<N>(cr);
+        const EvenOdd t{_mm256_add_epi16(cscLumaTerm(l.even), four),
+                        _mm256_add_epi16(cscLumaTerm(l.odd), four)};
+        const ChromaTerms e = chromaTerms(_mm256_sub_epi16(u.even, centre),
+                                          _mm256_sub_epi16(v.even, centre), k_);
+        const ChromaTerms o = chromaTerms(_mm256_sub_epi16(u.odd, centre),
+                                          _mm256_sub_epi16(v.odd, centre), k_);
+        storePixels<Ch, N>(d, inverse(t, e, o), alphaVec_);
+    }
+
+    InverseConsts k_;
+    uint8_t alpha_;
+    __m256i alphaVec_;
+};
+
+// 4:4:4: per row, the first 16 * floor(w / 16) pixels by the vector rule
+// (luma term plus 4), the rest by the exact rule saturated by comparison.
+template <int Ch>
+StatusCode decode444(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
+                     int32_t dstStride, RegionSize size, uint8_t alpha) {
+    if (!src || !dst) return StatusNullPointer;
+    if (!src[0] || !src[1] || !src[2]) return StatusNullPointer;
+    if (size.height < 1 || size.width < 1) return StatusBadSize;
+    const Decoder444<Ch> dec(alpha);
+    for (int r = 0; r < size.height; ++r)
+        dec.row(vok::rowAt(src[0], srcStride, r), vok::rowAt(src[1], srcStride, r),
+                vok::rowAt(src[2], srcStride, r), vok::rowAt(dst, dstStride, r), size.width);
     return StatusOk;
 }
 

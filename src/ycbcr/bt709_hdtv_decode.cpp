@@ -39,23 +39,25 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
 }
 
 // One packed CbYCr row: the first 8 * floor(w / 8) pixels by the vector rule
-// (steps of 16, then one of 8), the remaining pairs by the exact rule, an
+// (steps of 32, then one of 16 and one of 8 as the width has them), the remaining pairs by the exact rule, an
 // odd last pixel by the exact rule with the previous pair's Cr (its own Cb
 // when it is the only pixel).
 template <int Ch>
 class Decoder422 {
 public:
     explicit Decoder422(uint8_t alpha)
-        : k_(hdtvInverseConsts()), alpha_(alpha), alphaVec_(_mm_set1_epi8(char(alpha))) {}
+        : k_(hdtvInverseConsts()), alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
 
     void row(const uint8_t* s, uint8_t* d, int w) const {
         const int vectorEnd = w & ~7, end = w & ~1;
         int x = 0;
-        for (; x + 16 <= vectorEnd; x += 16)
-            block<16>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * x)), d + x * Ch);
+        for (; x + 32 <= vectorEnd; x += 32) block<32>(s + 2 * x, d + x * Ch);
+        if (x + 16 <= vectorEnd) {
+            block<16>(s + 2 * x, d + x * Ch);
+            x += 16;
+        }
         if (x < vectorEnd) {
-            block<8>(_mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x))),
-                     d + x * Ch);
+            block<8>(s + 2 * x, d + x * Ch);
             x += 8;
         }
         for (; x < end; x += 2) {
@@ -70,23 +72,31 @@ public:
     }
 
 private:
-    // 16-bit lanes of v: Cb | Y0 << 8, Cr | Y1 << 8 per pair.
+    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups.
     template <int N>
-    void block(__m256i v, uint8_t* d) const {
+    void block(const uint8_t* s, uint8_t* d) const {
+        const __m256i lo = loadBytes<(N > 16 ? 32 : 2 * N)>(s);
+        const __m256i hi = N == 32 ? loadBytes<32>(s + 32) : _mm256_setzero_si256();
+        // One 32-bit lane per pair; packus joins the pairs of lo and hi
+        // (lane order per half: pairs 0..3 of lo, pairs 0..3 of hi).
+        const __m256i byte = _mm256_set1_epi32(0xFF);
+        auto field = [&](int shift) {
+            return _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, shift), byte),
+                                       _mm256_and_si256(_mm256_srli_epi32(hi, shift), byte));
+        };
         const __m256i centre = _mm256_set1_epi16(128);
-        const __m256i y = _mm256_srli_epi16(v, 8);
-        const __m256i c = _mm256_and_si256(v, _mm256_set1_epi16(0xFF));
-        // Copy each pair's Cb (even lane) or Cr (odd lane) to both lanes.
-        const __m256i u = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xA0), 0xA0);
-        const __m256i w = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xF5), 0xF5);
-        const ChromaTerms t =
-            chromaTerms(_mm256_sub_epi16(u, centre), _mm256_sub_epi16(w, centre), k_);
-        storeBgr<Ch, N>(d, inverse(hdtvLumaTerm(y), t), alphaVec_);
+        const EvenOdd t{hdtvLumaTerm(field(8)), hdtvLumaTerm(field(24))};
+        const ChromaTerms c = chromaTerms(_mm256_sub_epi16(field(0), centre),
+                                          _mm256_sub_epi16(field(16), centre), k_);
+        const Bgr32 p = inverse(t, c, c);
+        // Bytes per half are pixels [0..7, 16..23 | 8..15, 24..31]: restore order.
+        auto order = [](__m256i v) { return _mm256_permute4x64_epi64(v, 0xD8); };
+        storePixels<Ch, N>(d, {order(p.b), order(p.g), order(p.r)}, alphaVec_);
     }
 
     InverseConsts k_;
     uint8_t alpha_;
-    __m128i alphaVec_;
+    __m256i alphaVec_;
 };
 
 template <int Ch>

@@ -175,47 +175,6 @@ inline void storeBytes(uint8_t* d, __m128i v, int n) {
     }
 }
 
-// Sixteen 16-bit lanes (pixel order) of B, G and R saturated to bytes.
-struct Bgr8 {
-    __m128i b, g, r;
-};
-inline Bgr8 packBgr(__m256i b, __m256i g, __m256i r) {
-    const __m256i bg = _mm256_permute4x64_epi64(_mm256_packus_epi16(b, g), 0xD8);
-    const __m256i rr = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0xD8);
-    return {_mm256_castsi256_si128(bg), _mm256_extracti128_si256(bg, 1), _mm256_castsi256_si128(rr)};
-}
-
-// Writes N pixels of Ch bytes: B, G, R and, for Ch = 4, the alpha byte.
-template <int Ch, int N>
-inline void storeBgr(uint8_t* d, const Bgr8& p, __m128i alpha) {
-    const __m128i bgLo = _mm_unpacklo_epi8(p.b, p.g), raLo = _mm_unpacklo_epi8(p.r, alpha);
-    const __m128i bgHi = _mm_unpackhi_epi8(p.b, p.g), raHi = _mm_unpackhi_epi8(p.r, alpha);
-    // q[i]: pixels 4i..4i+3 as B G R A.
-    const __m128i q[4] = {_mm_unpacklo_epi16(bgLo, raLo), _mm_unpackhi_epi16(bgLo, raLo),
-                          _mm_unpacklo_epi16(bgHi, raHi), _mm_unpackhi_epi16(bgHi, raHi)};
-    constexpr int groups = N / 4;
-    if constexpr (Ch == 4) {
-        for (int i = 0; i < groups; ++i)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), q[i]);
-    } else {
-        // Drop every fourth byte: 12 bytes of B G R per group, in bytes 0..11.
-        const __m128i pack3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-        __m128i t[4];
-        for (int i = 0; i < groups; ++i) t[i] = _mm_shuffle_epi8(q[i], pack3);
-        // Join the 12-byte groups into whole 16-byte words.
-        const __m128i w0 = _mm_or_si128(t[0], _mm_slli_si128(t[1], 12));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), w0);
-        if constexpr (N == 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16),
-                             _mm_or_si128(_mm_srli_si128(t[1], 4), _mm_slli_si128(t[2], 8)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
-                             _mm_or_si128(_mm_srli_si128(t[2], 8), _mm_slli_si128(t[3], 4)));
-        } else {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(t[1], 4));
-        }
-    }
-}
-
 // ---- decoder arithmetic --------------------------------------------------
 
 // Inverse weights of a vector rule (13 fractional bits, magnitudes).
@@ -237,25 +196,112 @@ inline ChromaTerms chromaTerms(__m256i u, __m256i v, const InverseConsts& k) {
             term<7>(u, k.cbB)};
 }
 
-// B, G, R bytes from the luma term t (4 fractional bits) and chroma terms.
-inline Bgr8 inverse(__m256i t, const ChromaTerms& c) {
-    return packBgr(_mm256_srai_epi16(_mm256_add_epi16(t, c.b), 4),
-                   _mm256_srai_epi16(_mm256_sub_epi16(t, c.g), 4),
-                   _mm256_srai_epi16(_mm256_add_epi16(t, c.r), 4));
+// ---- decoders: up to 32 pixels as even and odd lanes ----------------------
+//
+// The decoders hold up to 32 pixels as two vectors of sixteen 16-bit lanes:
+// lane i of the even vector is pixel 2i, of the odd vector pixel 2i + 1. A
+// load of pixel-ordered bytes splits into both with a mask and a shift, and
+// the chroma of pair i (4:2:0, 4:2:2) serves lane i of both.
+
+// Bytes (32, 16, 8 or 4) from p, zero-extended to 256 bits.
+template <int Bytes>
+inline __m256i loadBytes(const uint8_t* p) {
+    if constexpr (Bytes == 32) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    } else if constexpr (Bytes == 16) {
+        return _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    } else if constexpr (Bytes == 8) {
+        return _mm256_zextsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    } else {
+        static_assert(Bytes == 4);
+        return _mm256_zextsi128_si256(_mm_loadu_si32(p));
+    }
 }
 
-// Each of eight 16-bit lanes of x twice, in order: sixteen lanes.
-inline __m256i duplicatePairs(__m128i x) {
-    return _mm256_set_m128i(_mm_unpackhi_epi16(x, x), _mm_unpacklo_epi16(x, x));
+struct EvenOdd {
+    __m256i even, odd;
+};
+inline EvenOdd splitEvenOdd(__m256i bytes) {
+    return {_mm256_and_si256(bytes, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(bytes, 8)};
+}
+// N bytes of one sample per pixel.
+template <int N>
+inline EvenOdd loadEvenOdd(const uint8_t* p) {
+    return splitEvenOdd(loadBytes<N>(p));
+}
+// N / 2 bytes of one sample per pair, minus 128: lane i is pair i.
+template <int N>
+inline __m256i loadCentredPairs(const uint8_t* p) {
+    const __m128i b = N == 32 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))
+                              : _mm256_castsi256_si128(loadBytes<N / 2>(p));
+    return _mm256_sub_epi16(_mm256_cvtepu8_epi16(b), _mm256_set1_epi16(128));
 }
 
-// Sixteen bytes, zero-extended to 16-bit lanes.
-inline __m256i widen16(const uint8_t* p) {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+// Pixel-ordered bytes of a channel, saturated, from its even and odd lanes:
+// per half, packus gives [even 0..7, odd 0..7], the shuffle interleaves them.
+inline __m256i joinBytes(__m256i even, __m256i odd) {
+    const __m256i order = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0,
+                                           8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(even, odd), order);
 }
-// Eight bytes, zero-extended to 16-bit lanes.
-inline __m128i widen8(const uint8_t* p) {
-    return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+
+// Channel bytes of up to 32 pixels in pixel order (pixels 0..15 in the low
+// half).
+struct Bgr32 {
+    __m256i b, g, r;
+};
+
+// From the luma terms t (4 fractional bits) and the chroma terms of the even
+// and odd lanes.
+inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& o) {
+    auto channel = [](__m256i te, __m256i ce, __m256i to, __m256i co, bool subtract) {
+        const __m256i a = subtract ? _mm256_sub_epi16(te, ce) : _mm256_add_epi16(te, ce);
+        const __m256i b = subtract ? _mm256_sub_epi16(to, co) : _mm256_add_epi16(to, co);
+        return joinBytes(_mm256_srai_epi16(a, 4), _mm256_srai_epi16(b, 4));
+    };
+    return {channel(t.even, e.b, t.odd, o.b, false), channel(t.even, e.g, t.odd, o.g, true),
+            channel(t.even, e.r, t.odd, o.r, false)};
+}
+
+// Writes the first N (8, 16 or 32) pixels as B G R or B G R A.
+template <int Ch, int N>
+inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
+    auto* out = reinterpret_cast<__m256i*>(d);
+    const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
+    const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
+    // q[i]: pixels 4i..4i+3 (low half) and 16+4i..16+4i+3 (high half), B G R A.
+    __m256i q[4] = {_mm256_unpacklo_epi16(bgLo, raLo), _mm256_unpackhi_epi16(bgLo, raLo),
+                    _mm256_unpacklo_epi16(bgHi, raHi), _mm256_unpackhi_epi16(bgHi, raHi)};
+    if constexpr (Ch == 4) {
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(q[0], q[1], 0x20));
+        if constexpr (N >= 16) _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(q[2], q[3], 0x20));
+        if constexpr (N == 32) {
+            _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(q[0], q[1], 0x31));
+            _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(q[2], q[3], 0x31));
+        }
+    } else {
+        // Drop every fourth byte: per half, 12 bytes of B G R in bytes 0..11.
+        const __m256i pack3 = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1,
+                                               -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1,
+                                               -1, -1);
+        for (__m256i& v : q) v = _mm256_shuffle_epi8(v, pack3);
+        // Per half, three 16-byte words of 48 bytes: pixels 0..15, 16..31.
+        const __m256i w0 = _mm256_or_si256(q[0], _mm256_bslli_epi128(q[1], 12));
+        const __m256i w1 = _mm256_or_si256(_mm256_bsrli_epi128(q[1], 4), _mm256_bslli_epi128(q[2], 8));
+        const __m256i w2 = _mm256_or_si256(_mm256_bsrli_epi128(q[2], 8), _mm256_bslli_epi128(q[3], 4));
+        if constexpr (N == 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(w0));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(w1));
+        } else {
+            _mm256_storeu_si256(out, _mm256_permute2x128_si256(w0, w1, 0x20));
+            if constexpr (N == 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm256_castsi256_si128(w2));
+            } else {
+                _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(w2, w0, 0x30));
+                _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(w1, w2, 0x31));
+            }
+        }
+    }
 }
 
 }  // namespace vok::bt709
