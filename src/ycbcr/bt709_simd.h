@@ -4,10 +4,9 @@
 // 16x16-bit product), the chroma of 2x2 blocks and pixel pairs, and stores
 // that interleave B, G, R (and alpha) back into pixels.
 //
-// Unless noted, a "16-pixel" value is a __m256i of sixteen 16-bit lanes in
-// pixel order (lanes 0..7 in the low 128 bits). Functions templated on N
-// handle N = 16 or N = 8 pixels; with N = 8 only lanes 0..7 are meaningful and
-// only the bytes of those pixels are read or written.
+// Functions templated on N handle that many pixels (16 or 8 in the encoders,
+// 32, 16 or 8 in the decoders) and read or write only the bytes of those
+// pixels.
 #pragma once
 
 #include <immintrin.h>
@@ -17,9 +16,16 @@
 namespace vok::bt709 {
 
 // ---- loads -------------------------------------------------------------
+//
+// The encoders hold 16 pixels as sixteen 16-bit lanes per channel in the
+// lane order [0..3, 8..11 | 4..7, 12..15] (pixels per 64-bit quarter, low
+// half first): the order in which in-lane shuffles deliver them. Adjacent
+// lanes stay adjacent pixels, so pair sums need no reordering; the stores
+// below restore pixel order.
 
-// Eight pixels of Ch bytes (B, G, R[, A]) as 32-bit lanes B | G << 8 | R << 16
-// | x << 24 (x is alpha or 0). Reads exactly 8 * Ch bytes.
+// Eight pixels of Ch bytes (B, G, R[, A]), placed so that each 128-bit half
+// holds four whole pixels from its byte base(Ch, half): pixels 0..3 in the
+// low half, 4..7 in the high half. Reads exactly 8 * Ch bytes.
 template <int Ch>
 inline __m256i load8(const uint8_t* p) {
     if constexpr (Ch == 4) {
@@ -27,39 +33,45 @@ inline __m256i load8(const uint8_t* p) {
     } else {
         // Low half: bytes 0..15 (pixels 0..3 in bytes 0..11); high half:
         // bytes 8..23 (pixels 4..7 in its bytes 4..15).
-        const __m256i v = _mm256_inserti128_si256(
+        return _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                                4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14,
-                                                15, -1);
-        return _mm256_shuffle_epi8(v, spread);
     }
+}
+
+// Shuffle control taking byte c (0 B, 1 G, 2 R) of the four pixels of each
+// half into 16-bit lanes 0..3, and byte c2 into lanes 4..7 (c2 < 0: zero).
+template <int Ch>
+inline __m256i channelPick(int c, int c2) {
+    alignas(32) int8_t m[32];
+    for (int h = 0; h < 2; ++h) {
+        const int base = Ch == 4 ? 0 : 4 * h;
+        for (int j = 0; j < 4; ++j) {
+            m[16 * h + 2 * j] = int8_t(base + Ch * j + c);
+            m[16 * h + 2 * j + 1] = -1;
+            m[16 * h + 8 + 2 * j] = c2 < 0 ? int8_t(-1) : int8_t(base + Ch * j + c2);
+            m[16 * h + 8 + 2 * j + 1] = -1;
+        }
+    }
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
 }
 
 struct Rgb16 {
     __m256i r, g, b;
 };
 
-// Two sets of eight 32-bit pixels (pixels 0..7 and 8..15) to channel lanes.
-inline Rgb16 splitChannels(__m256i lo, __m256i hi) {
-    const __m256i byte = _mm256_set1_epi32(0xFF);
-    auto lanes = [&](int shift) {
-        const __m256i a = _mm256_and_si256(_mm256_srli_epi32(lo, shift), byte);
-        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(hi, shift), byte);
-        // packus interleaves 64-bit quarters of a and b; the permute restores
-        // pixel order.
-        return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
-    };
-    return {lanes(16), lanes(8), lanes(0)};
-}
-
-// N pixels of Ch bytes from p.
+// N (16 or 8) pixels of Ch bytes from p, in the encoder lane order; with
+// N = 8 the lanes of pixels 8..15 are zero.
 template <int Ch, int N>
 inline Rgb16 loadPixels(const uint8_t* p) {
+    const __m256i bg = channelPick<Ch>(0, 1), rr = channelPick<Ch>(2, -1);
     const __m256i lo = load8<Ch>(p);
     const __m256i hi = N == 16 ? load8<Ch>(p + 8 * Ch) : _mm256_setzero_si256();
-    return splitChannels(lo, hi);
+    // Per half: [B of 4 pixels, G of 4 pixels] and [R of 4 pixels, 0].
+    const __m256i bgLo = _mm256_shuffle_epi8(lo, bg), bgHi = _mm256_shuffle_epi8(hi, bg);
+    const __m256i rLo = _mm256_shuffle_epi8(lo, rr), rHi = _mm256_shuffle_epi8(hi, rr);
+    return {_mm256_unpacklo_epi64(rLo, rHi), _mm256_unpackhi_epi64(bgLo, bgHi),
+            _mm256_unpacklo_epi64(bgLo, bgHi)};
 }
 
 // ---- fixed-point terms -------------------------------------------------
@@ -93,7 +105,7 @@ inline __m256i luma(const Rgb16& c, const LumaConsts& k) {
 // ---- chroma of blocks and pairs ----------------------------------------
 //
 // The chroma of eight blocks (or pairs) is computed in one vector whose
-// 128-bit half h holds [Cr of blocks 4h..4h+3, Cb of blocks 4h..4h+3]. It is
+// 128-bit halves hold [Cr of four blocks, Cb of the same four blocks]. It is
 // fed with x = [SR | SB] and g = [SG | SG] per half (hadd of the channel
 // sums), so that each half of a weight vector below is [Cr weight x4, Cb
 // weight x4]:
@@ -131,7 +143,8 @@ inline __m256i chroma(__m256i x, __m256i g, const ChromaConsts& k) {
 }
 
 // Pair sums of a 16-pixel row (or row-pair column sums) in the chroma input
-// order: x = [SR | SB], g = [SG | SG] per half.
+// order: x = [SR | SB], g = [SG | SG] per half, for blocks (pairs)
+// [0, 1, 4, 5 | 2, 3, 6, 7] in the encoder lane order.
 struct ChromaInput {
     __m256i x, g;
 };
@@ -149,16 +162,22 @@ inline __m256i clamp16(__m256i v, int16_t lo, int16_t hi) {
 
 // Chroma bytes of eight blocks from the crCb vector: low 64 bits Cb of blocks
 // 0..7, next 64 bits Cr of blocks 0..7 (with N = 8: Cb of blocks 0..3 in
-// bytes 0..3, Cr in bytes 8..11).
+// bytes 0..3, Cr in bytes 8..11). In lane order the halves hold blocks
+// [0, 1, 4, 5 | 2, 3, 6, 7].
 inline __m128i chromaBytes(__m256i crCb) {
     const __m256i b = _mm256_packus_epi16(crCb, crCb);
-    return _mm256_castsi256_si128(
+    // [Cb 0 1 4 5, Cb 2 3 6 7, Cr 0 1 4 5, Cr 2 3 6 7], then block order.
+    const __m128i q = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(1, 5, 0, 4, 0, 0, 0, 0)));
+    return _mm_shuffle_epi8(q, _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
 }
 
-// Two rows of sixteen 16-bit luma lanes to bytes: low 128 bits row a, high b.
+// Two rows of sixteen 16-bit luma lanes (lane order) to pixel-ordered bytes:
+// low 128 bits row a, high row b.
 inline __m256i lumaBytes(__m256i a, __m256i b) {
-    return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    // Per half: [a 0..3, a 8..11, b 0..3, b 8..11 | a 4..7, a 12..15, b ...].
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b),
+                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // ---- stores ------------------------------------------------------------
