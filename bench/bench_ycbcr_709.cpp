@@ -116,10 +116,14 @@ vbench::Setup vokEncode420P2(int ch) {
     };
 }
 
-// Packed in, packed out (also the v210 readers, in elements).
+// Packed in, packed out (also the v210 readers, in elements). OpenCV is
+// kept to one thread like every other case.
 template <class Fn>
 vbench::Setup packed(double inBpp, double outBpp, Fn fn) {
     return [=](const Frame& f) -> Body {
+#ifdef VOK_PEER_OPENCV4
+        cv::setNumThreads(1);
+#endif
         const size_t n = size_t(f.width) * size_t(f.height);
         auto b = make({size_t(double(n) * inBpp) + 64, size_t(double(n) * outBpp) + 64});
         return [b, f, fn] { fn(b->at(0), b->at(1), f); };

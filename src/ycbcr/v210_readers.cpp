@@ -105,7 +105,7 @@ StatusCode readV210(const uint32_t* src, int32_t srcStride, uint16_t* dst, int32
     return StatusOk;
 }
 
-// Colour of the pixels of a unit, eight at a time, in single precision:
+// Colour of the pixels of a unit, eight at a time in single precision:
 //   R = fma(Cr', 1.54, Y), G = fma(Cb', -0.183, fma(Cr', -0.459, Y)),
 //   B = fma(Cb', 1.816, Y), with Cb' = Cb - 512, Cr' = Cr - 512,
 // each rounded to the nearest integer (ties to even) whatever the mode.
@@ -113,45 +113,48 @@ StatusCode readV210(const uint32_t* src, int32_t srcStride, uint16_t* dst, int32
 // bits; RedLow puts R in bits 0-4 and B in bits 11-15, else the reverse.
 template <bool RedLow>
 struct ColourUnit {
-    // Eight pixels of 32-bit Y, Cb, Cr lanes to eight 5:6:5 words in 32-bit lanes.
-    static __m256i words8(__m256i y, __m256i cb, __m256i cr) {
+    struct Rgb32 {
+        __m256i r, g, b;
+    };
+    // Eight pixels (16-bit lanes 8 * half .. 8 * half + 7 of the samples):
+    // rounded channel values in 32-bit lanes.
+    static Rgb32 channels8(__m128i y, __m128i cb, __m128i cr) {
         const ycc::FloatInverseSet& k = ycc::Bt709HdtvInverseF32;
-        const __m256 fy = _mm256_cvtepi32_ps(y);
-        const __m256 fu = _mm256_cvtepi32_ps(_mm256_sub_epi32(cb, _mm256_set1_epi32(512)));
-        const __m256 fv = _mm256_cvtepi32_ps(_mm256_sub_epi32(cr, _mm256_set1_epi32(512)));
+        const __m256 fy = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(y));
+        const __m256 fu = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(cb));
+        const __m256 fv = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(cr));
         const __m256 r = _mm256_fmadd_ps(fv, _mm256_set1_ps(k.crR), fy);
         const __m256 g = _mm256_fmadd_ps(fu, _mm256_set1_ps(k.cbG),
                                          _mm256_fmadd_ps(fv, _mm256_set1_ps(k.crG), fy));
         const __m256 b = _mm256_fmadd_ps(fu, _mm256_set1_ps(k.cbB), fy);
-        auto field = [](__m256 c, int drop) {
-            const __m256i i = _mm256_cvttps_epi32(
+        auto nearest = [](__m256 c) {
+            return _mm256_cvttps_epi32(
                 _mm256_round_ps(c, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
-            const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()),
-                                                     _mm256_set1_epi32(1023));
-            return _mm256_srli_epi32(clamped, drop);
         };
-        const __m256i lo = field(RedLow ? r : b, 5), mid = field(g, 4);
-        const __m256i hi = field(RedLow ? b : r, 5);
-        return _mm256_or_si256(_mm256_or_si256(lo, _mm256_slli_epi32(mid, 5)),
-                               _mm256_slli_epi32(hi, 11));
-    }
-    // Eight pixels starting at 16-bit lane 8 * half of the unit's samples.
-    static __m256i pixels8(const UnitSamples& s, int half) {
-        auto wide = [half](__m256i v) {
-            return _mm256_cvtepu16_epi32(half ? _mm256_extracti128_si256(v, 1)
-                                              : _mm256_castsi256_si128(v));
-        };
-        return words8(wide(s.y), wide(s.cb), wide(s.cr));
+        return {nearest(r), nearest(g), nearest(b)};
     }
 
     void operator()(__m256i words, uint16_t* d, int n) const {
         const UnitSamples s = unpackUnit(words);
-        const __m256i first = pixels8(s, 0), last = pixels8(s, 1);  // pixels 0..7, 8..11
-        // Words fit 16 bits: pack pixels 0..7, then 8..11.
-        const __m128i lo = _mm_packus_epi32(_mm256_castsi256_si128(first),
-                                            _mm256_extracti128_si256(first, 1));
-        const __m128i hi = _mm_packus_epi32(_mm256_castsi256_si128(last), _mm256_castsi256_si128(last));
-        storeWords(d, _mm256_set_m128i(hi, lo), n);
+        const __m256i centre = _mm256_set1_epi16(512);
+        const __m256i cb = _mm256_sub_epi16(s.cb, centre), cr = _mm256_sub_epi16(s.cr, centre);
+        auto half = [](__m256i v, int h) {
+            return h ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v);
+        };
+        const Rgb32 a = channels8(half(s.y, 0), half(cb, 0), half(cr, 0));  // pixels 0..7
+        const Rgb32 b = channels8(half(s.y, 1), half(cb, 1), half(cr, 1));  // pixels 8..11
+        // packus takes negative values to 0; then at most 1023, top bits. Lane
+        // order per half: [a 0..3, b 0..3 | a 4..7, b 4..7].
+        const __m256i top = _mm256_set1_epi16(1023);
+        auto clamp = [&](__m256i x, __m256i y) {
+            return _mm256_min_epu16(_mm256_packus_epi32(x, y), top);
+        };
+        const __m256i r = clamp(a.r, b.r), g = clamp(a.g, b.g), bl = clamp(a.b, b.b);
+        const __m256i lo = _mm256_srli_epi16(RedLow ? r : bl, 5);
+        const __m256i mid = _mm256_slli_epi16(_mm256_srli_epi16(g, 4), 5);
+        const __m256i hi = _mm256_slli_epi16(_mm256_srli_epi16(RedLow ? bl : r, 5), 11);
+        const __m256i w = _mm256_or_si256(_mm256_or_si256(lo, mid), hi);
+        storeWords(d, _mm256_permute4x64_epi64(w, 0xD8), n);
     }
 };
 
