@@ -8,6 +8,7 @@
 #include "frame/internal.h"
 #include "kit.h"
 #include "ref709.h"
+#include "ycbcr/bt709_encode420.h"
 
 namespace {
 
@@ -171,23 +172,6 @@ TEST_P(Encode420, MatchesReferenceOverGeometries) {
                          });
 }
 
-// The fourth byte of a BGRA pixel never reaches a result.
-TEST_P(Encode420, AlphaBytesAreIgnored) {
-    const Form& f = GetParam();
-    if (f.channels != 4) GTEST_SKIP() << "three-byte source";
-    const int w = 45, h = 4;
-    kit::Plane src(size_t(w) * 4, h);
-    src.fillRandom(7);
-    Planes a(f, w, h, {}), b(f, w, h, {});
-    run(f, src.data(), src.stride32(), a, {w, h});
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) src.row(y)[4 * x + 3] ^= 0xFF;
-    run(f, src.data(), src.stride32(), b, {w, h});
-    EXPECT_TRUE(kit::samePixels(a.y.got, b.y.got, w & ~1, h, 1));
-    EXPECT_TRUE(kit::samePixels(a.a.got, b.a.got, int(a.a.got.rowBytes()), h / 2, 1));
-    EXPECT_TRUE(kit::samePixels(a.b.got, b.b.got, int(a.b.got.rowBytes()), h / 2, 1));
-}
-
 // A region that ends at the end of its buffers: no byte after the last
 // pixel is read or written (the pages after them are inaccessible).
 TEST_P(Encode420, StaysInsideBuffersThatEndAtAPage) {
@@ -253,6 +237,25 @@ TEST(Encode420Strides, NullArraysAreReported) {
                  StatusNullPointer},
             },
             {&y, &a, &b});
+    }
+}
+
+// The fourth byte of a BGRA pixel never reaches a result.
+TEST(Encode420Values, AlphaBytesAreIgnored) {
+    for (const Form& f : kForms) {
+        if (f.channels != 4) continue;
+        SCOPED_TRACE(f.name);
+        const int w = 45, h = 4;
+        kit::Plane src(size_t(w) * 4, h);
+        src.fillRandom(7);
+        Planes a(f, w, h, {}), b(f, w, h, {});
+        run(f, src.data(), src.stride32(), a, {w, h});
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) src.row(y)[4 * x + 3] ^= 0xFF;
+        run(f, src.data(), src.stride32(), b, {w, h});
+        EXPECT_TRUE(kit::samePixels(a.y.got, b.y.got, w & ~1, h, 1));
+        EXPECT_TRUE(kit::samePixels(a.a.got, b.a.got, int(a.a.got.rowBytes()), h / 2, 1));
+        EXPECT_TRUE(kit::samePixels(a.b.got, b.b.got, int(a.b.got.rowBytes()), h / 2, 1));
     }
 }
 
@@ -358,6 +361,32 @@ TEST(Encode420Values, OddRegionLeavesLastColumnAndRow) {
     EXPECT_EQ(cr.row(0)[8], cr0.row(0)[8]);
     for (int r = 1; r < 2; ++r)
         for (int x = 0; x < 9; ++x) EXPECT_EQ(cb.row(r)[x], cb0.row(r)[x]);
+}
+
+// The whole-image worker behind the BGRA two-plane entry checks nothing and
+// converts floor(h / 2) row pairs: none at height 1, one at height 3, the
+// same bytes as the entry.
+TEST(Encode420Worker, ConvertsWholeRowPairsOnly) {
+    const int w = 21;
+    kit::Plane src(size_t(w) * 4, 3);
+    src.fillRandom(8);
+    for (int h : {1, 3}) {
+        SCOPED_TRACE(h);
+        kit::Plane y(size_t(w), 3), c(size_t(w), 2), y2(size_t(w), 3), c2(size_t(w), 2);
+        q5_ownBGRToYCbCr420_709CSC_8u_AC4P2R(src.data(), src.stride32(), y.data(), y.stride32(),
+                                             c.data(), c.stride32(), {w, h});
+        if (h == 1) {
+            EXPECT_TRUE(y.unchanged());
+            EXPECT_TRUE(c.unchanged());
+            continue;
+        }
+        EXPECT_EQ(vokiBGRToYCbCr420_709CSC_8u_AC4P2R(src.data(), src.stride32(), y2.data(),
+                                                     y2.stride32(), c2.data(), c2.stride32(),
+                                                     {w, h}),
+                  StatusSizeNotMultiple);
+        EXPECT_TRUE(kit::samePixels(y, y2, w, 3, 1));
+        EXPECT_TRUE(kit::samePixels(c, c2, w, 2, 1));
+    }
 }
 
 }  // namespace

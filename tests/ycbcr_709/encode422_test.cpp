@@ -71,18 +71,6 @@ TEST_P(Encode422, StaysInsideBuffersThatEndAtAPage) {
     }
 }
 
-TEST_P(Encode422, AlphaBytesAreIgnored) {
-    const Form& f = GetParam();
-    if (f.channels != 4) GTEST_SKIP() << "three-byte source";
-    const int w = 31;
-    kit::Plane src(size_t(w) * 4, 1), a(size_t(2 * w), 1), b(size_t(2 * w), 1);
-    src.fillRandom(4);
-    f.call(src.data(), src.stride32(), a.data(), a.stride32(), {w, 1});
-    for (int x = 0; x < w; ++x) src.row(0)[4 * x + 3] ^= 0xFF;
-    f.call(src.data(), src.stride32(), b.data(), b.stride32(), {w, 1});
-    EXPECT_TRUE(kit::samePixels(a, b, 2 * w, 1, 1));
-}
-
 TEST_P(Encode422, ArgumentChecksInOrder) {
     const Form& f = GetParam();
     kit::Plane src(64, 2), dst(64, 2);
@@ -110,6 +98,18 @@ std::vector<uint8_t> convert(const Form& f, const std::vector<std::vector<uint8_
         for (int c = 0; c < 3; ++c) src[size_t(x * f.channels + c)] = pixels[size_t(x)][size_t(c)];
     EXPECT_EQ(f.call(src.data(), int(src.size()), dst.data(), int(dst.size()), {w, 1}), StatusOk);
     return dst;
+}
+
+// The fourth byte of a BGRA pixel never reaches a result.
+TEST(Encode422Values, AlphaBytesAreIgnored) {
+    const Form& f = kForms[0];
+    const int w = 31;
+    kit::Plane src(size_t(w) * 4, 1), a(size_t(2 * w), 1), b(size_t(2 * w), 1);
+    src.fillRandom(4);
+    f.call(src.data(), src.stride32(), a.data(), a.stride32(), {w, 1});
+    for (int x = 0; x < w; ++x) src.row(0)[4 * x + 3] ^= 0xFF;
+    f.call(src.data(), src.stride32(), b.data(), b.stride32(), {w, 1});
+    EXPECT_TRUE(kit::samePixels(a, b, 2 * w, 1, 1));
 }
 
 TEST(Encode422Values, DocumentedPairsAndLonePixels) {
