@@ -104,8 +104,8 @@ private:
         const __m256i y = lumaBytes(finish(luma(a, kl_)), finish(luma(b, kl_)));
         storeBytes(d.y0 + x, _mm256_castsi256_si128(y), N);
         storeBytes(d.y1 + x, _mm256_extracti128_si256(y, 1), N);
-        const ChromaInput in = pairSums(addRows(a, b));
-        const __m256i c = finish(chroma<Rule::kSubtract, 5, Rule::kShift>(in.x, in.g, kc_));
+        const ChromaInput in = blockSums(a, b);
+        const __m256i c = finish(chroma<Rule::kSubtract, Rule::kShift>(in.x, in.g, kc_));
         d.template storeChroma<N>(x, chromaBytes(c));
     }
 

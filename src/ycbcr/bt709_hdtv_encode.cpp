@@ -79,10 +79,10 @@ private:
     __m256i block(const uint8_t* s) const {
         const Rgb16 c = loadPixels<Ch, N>(s);
         const __m256i y = clamp16(luma(c, kl_), 1, 254);
-        const ChromaInput in = pairSums(c);
+        const ChromaInput in = pairSumsOfRow(c);
         // Per half: [Cr of four pairs | Cb of them] -> Cb, Cr, Cb, Cr..., the
         // lane order of the luma; the permute restores pixel order.
-        const __m256i crCb = clamp16(chroma<false, 6, 6>(in.x, in.g, kc_), 1, 254);
+        const __m256i crCb = clamp16(chroma<false, 6>(in.x, in.g, kc_), 1, 254);
         const __m256i cbCr = _mm256_unpacklo_epi16(_mm256_unpackhi_epi64(crCb, crCb), crCb);
         return _mm256_permute4x64_epi64(_mm256_or_si256(cbCr, _mm256_slli_epi16(y, 8)), 0xD8);
     }

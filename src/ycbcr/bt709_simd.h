@@ -40,17 +40,18 @@ inline __m256i load8(const uint8_t* p) {
 }
 
 // Shuffle control taking byte c (0 B, 1 G, 2 R) of the four pixels of each
-// half into 16-bit lanes 0..3, and byte c2 into lanes 4..7 (c2 < 0: zero).
+// half into the high bytes of 16-bit lanes 0..3, and byte c2 into lanes 4..7
+// (c2 < 0: zero): each lane holds the sample times 256.
 template <int Ch>
 inline __m256i channelPick(int c, int c2) {
     alignas(32) int8_t m[32];
     for (int h = 0; h < 2; ++h) {
         const int base = Ch == 4 ? 0 : 4 * h;
         for (int j = 0; j < 4; ++j) {
-            m[16 * h + 2 * j] = int8_t(base + Ch * j + c);
-            m[16 * h + 2 * j + 1] = -1;
-            m[16 * h + 8 + 2 * j] = c2 < 0 ? int8_t(-1) : int8_t(base + Ch * j + c2);
-            m[16 * h + 8 + 2 * j + 1] = -1;
+            m[16 * h + 2 * j] = -1;
+            m[16 * h + 2 * j + 1] = int8_t(base + Ch * j + c);
+            m[16 * h + 8 + 2 * j] = -1;
+            m[16 * h + 8 + 2 * j + 1] = c2 < 0 ? int8_t(-1) : int8_t(base + Ch * j + c2);
         }
     }
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
@@ -60,8 +61,8 @@ struct Rgb16 {
     __m256i r, g, b;
 };
 
-// N (16 or 8) pixels of Ch bytes from p, in the encoder lane order; with
-// N = 8 the lanes of pixels 8..15 are zero.
+// N (16 or 8) pixels of Ch bytes from p, each sample times 256, in the
+// encoder lane order; with N = 8 the lanes of pixels 8..15 are zero.
 template <int Ch, int N>
 inline Rgb16 loadPixels(const uint8_t* p) {
     const __m256i bg = channelPick<Ch>(0, 1), rr = channelPick<Ch>(2, -1);
@@ -76,11 +77,9 @@ inline Rgb16 loadPixels(const uint8_t* p) {
 
 // ---- fixed-point terms -------------------------------------------------
 
-// floor(a * k / 256) for an unsigned sample a: the high half of the unsigned
-// product of a * 256 and k.
-inline __m256i lumaTerm(__m256i a, __m256i k) {
-    return _mm256_mulhi_epu16(_mm256_slli_epi16(a, 8), k);
-}
+// floor(a * k / 256) for an unsigned sample a given as a * 256: the high half
+// of the unsigned product.
+inline __m256i lumaTerm(__m256i a256, __m256i k) { return _mm256_mulhi_epu16(a256, k); }
 
 // floor(x * k / 2^(16 - Scale)) for a signed x with x * 2^Scale in 16 bits.
 template <int Scale>
@@ -127,32 +126,40 @@ inline ChromaConsts chromaConsts(const int16_t crSame, int16_t cbSame, int16_t c
 
 // Subtract: the cross and green weights are magnitudes whose floored terms
 // are subtracted; otherwise they are signed and their terms added (a negative
-// weight then floors towards minus infinity). Scale turns a sum into units of
-// the divisor: 5 for 2048 (2x2 sums), 6 for 1024 (pair sums). The result is
-// shifted right (arithmetic) by Shift.
-template <bool Subtract, int Scale, int Shift>
+// weight then floors towards minus infinity). The sums come scaled to units
+// of the divisor (S * 32 for 2048, S * 64 for 1024), so each term is the high
+// half of one product. The result is shifted right (arithmetic) by Shift.
+template <bool Subtract, int Shift>
 inline __m256i chroma(__m256i x, __m256i g, const ChromaConsts& k) {
     const __m256i swapped = _mm256_shuffle_epi32(x, 0x4E);
-    const __m256i t1 = term<Scale>(x, k.same);
-    const __m256i t2 = term<Scale>(swapped, k.cross);
-    const __m256i t3 = term<Scale>(g, k.green);
+    const __m256i t1 = _mm256_mulhi_epi16(x, k.same);
+    const __m256i t2 = _mm256_mulhi_epi16(swapped, k.cross);
+    const __m256i t3 = _mm256_mulhi_epi16(g, k.green);
     const __m256i s = Subtract
                           ? _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(t1, k.bias), t2), t3)
                           : _mm256_add_epi16(_mm256_add_epi16(t1, t2), _mm256_add_epi16(t3, k.bias));
     return _mm256_srai_epi16(s, Shift);
 }
 
-// Pair sums of a 16-pixel row (or row-pair column sums) in the chroma input
-// order: x = [SR | SB], g = [SG | SG] per half, for blocks (pairs)
-// [0, 1, 4, 5 | 2, 3, 6, 7] in the encoder lane order.
+// Pair sums of sixteen lanes in the chroma input order: x = [SR | SB],
+// g = [SG | SG] per half, for blocks (pairs) [0, 1, 4, 5 | 2, 3, 6, 7] in the
+// encoder lane order.
 struct ChromaInput {
     __m256i x, g;
 };
 inline ChromaInput pairSums(const Rgb16& c) {
     return {_mm256_hadd_epi16(c.r, c.b), _mm256_hadd_epi16(c.g, c.g)};
 }
-inline Rgb16 addRows(const Rgb16& a, const Rgb16& b) {
-    return {_mm256_add_epi16(a.r, b.r), _mm256_add_epi16(a.g, b.g), _mm256_add_epi16(a.b, b.b)};
+// Chroma input of 2x2 blocks from two rows of samples times 256: the column
+// sums times 32 (the average of two multiples of 256 is exact), then pair sums:
+// S * 32, at most 32640.
+inline ChromaInput blockSums(const Rgb16& a, const Rgb16& b) {
+    auto column = [](__m256i u, __m256i v) { return _mm256_srli_epi16(_mm256_avg_epu16(u, v), 2); };
+    return pairSums({column(a.r, b.r), column(a.g, b.g), column(a.b, b.b)});
+}
+// Chroma input of pixel pairs of one row of samples times 256: S * 64.
+inline ChromaInput pairSumsOfRow(const Rgb16& c) {
+    return pairSums({_mm256_srli_epi16(c.r, 2), _mm256_srli_epi16(c.g, 2), _mm256_srli_epi16(c.b, 2)});
 }
 
 // Clamp of 16-bit lanes to lo..hi.
