@@ -72,26 +72,37 @@ public:
     }
 
 private:
+    // 16-byte chunk i of the 2 * N source bytes (zero beyond them).
+    template <int N>
+    static __m128i chunk(const uint8_t* s, int i) {
+        if (16 * i >= 2 * N) return _mm_setzero_si128();
+        if (N == 4 * i + 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16 * i));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+    }
+
     // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups.
     template <int N>
     void block(const uint8_t* s, uint8_t* d) const {
-        const __m256i lo = loadBytes<(N > 16 ? 32 : 2 * N)>(s);
-        const __m256i hi = N == 32 ? loadBytes<32>(s + 32) : _mm256_setzero_si256();
-        // One 32-bit lane per pair; packus joins the pairs of lo and hi
-        // (lane order per half: pairs 0..3 of lo, pairs 0..3 of hi).
-        const __m256i byte = _mm256_set1_epi32(0xFF);
-        auto field = [&](int shift) {
-            return _mm256_packus_epi32(_mm256_and_si256(_mm256_srli_epi32(lo, shift), byte),
-                                       _mm256_and_si256(_mm256_srli_epi32(hi, shift), byte));
-        };
-        const __m256i centre = _mm256_set1_epi16(128);
-        const EvenOdd t{hdtvLumaTerm(field(8)), hdtvLumaTerm(field(24))};
-        const ChromaTerms c = chromaTerms(_mm256_sub_epi16(field(0), centre),
-                                          _mm256_sub_epi16(field(16), centre), k_);
-        const Bgr32 p = inverse(t, c, c);
-        // Bytes per half are pixels [0..7, 16..23 | 8..15, 24..31]: restore order.
-        auto order = [](__m256i v) { return _mm256_permute4x64_epi64(v, 0xD8); };
-        storePixels<Ch, N>(d, {order(p.b), order(p.g), order(p.r)}, alphaVec_);
+        // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
+        // side by side, so that each half of the result below covers 16
+        // consecutive pixels.
+        const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 0)),
+                                                  chunk<N>(s, 2), 1);
+        const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 1)),
+                                                  chunk<N>(s, 3), 1);
+        // Per half and 32-bit word: Y0 of four pairs, Y1, Cb, Cr.
+        const __m256i gather = _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14,
+                                                1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14);
+        const __m256i ga = _mm256_shuffle_epi8(a, gather), gb = _mm256_shuffle_epi8(b, gather);
+        const __m256i luma = _mm256_unpacklo_epi32(ga, gb);    // [Y0 a, Y0 b, Y1 a, Y1 b]
+        const __m256i chroma = _mm256_unpackhi_epi32(ga, gb);  // [Cb a, Cb b, Cr a, Cr b]
+        const __m256i zero = _mm256_setzero_si256(), centre = _mm256_set1_epi16(128);
+        const EvenOdd t{hdtvLumaTerm(_mm256_unpacklo_epi8(luma, zero)),
+                        hdtvLumaTerm(_mm256_unpackhi_epi8(luma, zero))};
+        const ChromaTerms c =
+            chromaTerms(_mm256_sub_epi16(_mm256_unpacklo_epi8(chroma, zero), centre),
+                        _mm256_sub_epi16(_mm256_unpackhi_epi8(chroma, zero), centre), k_);
+        storePixels<Ch, N>(d, inverse(t, c, c), alphaVec_);
     }
 
     InverseConsts k_;
