@@ -23,9 +23,10 @@ namespace vok::bt709 {
 // lanes stay adjacent pixels, so pair sums need no reordering; the stores
 // below restore pixel order.
 
-// Eight pixels of Ch bytes (B, G, R[, A]), placed so that each 128-bit half
-// holds four whole pixels from its byte base(Ch, half): pixels 0..3 in the
-// low half, 4..7 in the high half. Reads exactly 8 * Ch bytes.
+// Eight pixels of Ch bytes (B, G, R[, A]) placed so that each 128-bit half
+// holds four whole pixels: pixels 0..3 in the low half (from its byte 0),
+// 4..7 in the high half (from its byte 0 for BGRA, byte 4 for BGR). Reads
+// exactly 8 * Ch bytes.
 template <int Ch>
 inline __m256i load8(const uint8_t* p) {
     if constexpr (Ch == 4) {
@@ -189,7 +190,7 @@ inline __m256i lumaBytes(__m256i a, __m256i b) {
 
 // ---- stores ------------------------------------------------------------
 
-// Stores the first n bytes of v (n = 4, 8, 12 or 16).
+// Stores the first n bytes of v (n = 4, 8 or 16).
 inline void storeBytes(uint8_t* d, __m128i v, int n) {
     if (n == 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
