@@ -1,0 +1,149 @@
+// BT.709 HDTV-range decoders: three-plane 4:2:0 to BGRA, and packed CbYCr
+// 4:2:2 to BGR and BGRA. Luma enters unchanged; chroma is centred on 128.
+#include "frame/internal.h"
+#include "ycbcr/bt709_decode420.h"
+#include "ycbcr/bt709_simd.h"
+#include "ycbcr/chop.h"
+#include "ycbcr/coefficients.h"
+
+namespace {
+
+using namespace vok::bt709;
+namespace ycc = vok::ycc;
+constexpr const ycc::VectorInverseSet& kQ13 = ycc::Bt709HdtvInverseQ13;
+
+InverseConsts hdtvInverseConsts() {
+    return inverseConsts(kQ13.crR, kQ13.cbG, kQ13.crG, kQ13.cbB);
+}
+// 16 * Y + 8: luma with one half of rounding, no product.
+inline __m256i hdtvLumaTerm(__m256i y) {
+    return _mm256_add_epi16(_mm256_slli_epi16(y, 4), _mm256_set1_epi16(8));
+}
+inline ycc::Rgb32 hdtvExact(int y, int cb, int cr) {
+    return ycc::inverseExact(ycc::Bt709HdtvInverse, y, cb, cr, 32768, 0);
+}
+
+struct Hdtv420Rule {
+    static InverseConsts inverseConsts() { return hdtvInverseConsts(); }
+    static __m256i lumaTerm(__m256i y) { return hdtvLumaTerm(y); }
+    static ycc::Rgb32 exact(int y, int cb, int cr) { return hdtvExact(y, cb, cr); }
+};
+
+template <int Ch>
+inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
+    const ycc::Rgb32 o = hdtvExact(y, cb, cr);
+    px[0] = vok::chopByte(o.b);
+    px[1] = vok::chopByte(o.g);
+    px[2] = vok::chopByte(o.r);
+    if (Ch == 4) px[3] = alpha;
+}
+
+// One packed CbYCr row: the first 8 * floor(w / 8) pixels by the vector rule
+// (steps of 32, then one of 16 and one of 8 as the width has them), the remaining pairs by the exact rule, an
+// odd last pixel by the exact rule with the previous pair's Cr (its own Cb
+// when it is the only pixel).
+template <int Ch>
+class Decoder422 {
+public:
+    explicit Decoder422(uint8_t alpha)
+        : k_(hdtvInverseConsts()), alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
+
+    void row(const uint8_t* s, uint8_t* d, int w) const {
+        const int vectorEnd = w & ~7, end = w & ~1;
+        int x = 0;
+        for (; x + 32 <= vectorEnd; x += 32) block<32>(s + 2 * x, d + x * Ch);
+        if (x + 16 <= vectorEnd) {
+            block<16>(s + 2 * x, d + x * Ch);
+            x += 16;
+        }
+        if (x < vectorEnd) {
+            block<8>(s + 2 * x, d + x * Ch);
+            x += 8;
+        }
+        for (; x < end; x += 2) {
+            const uint8_t* q = s + 2 * x;
+            putExact<Ch>(d + x * Ch, q[1], q[0], q[2], alpha_);
+            putExact<Ch>(d + (x + 1) * Ch, q[3], q[0], q[2], alpha_);
+        }
+        if (w & 1) {
+            const uint8_t* q = s + 2 * (w - 1);
+            putExact<Ch>(d + (w - 1) * Ch, q[1], q[0], w == 1 ? q[0] : q[-2], alpha_);
+        }
+    }
+
+private:
+    // 16-byte chunk i of the 2 * N source bytes (zero beyond them).
+    template <int N>
+    static __m128i chunk(const uint8_t* s, int i) {
+        if (16 * i >= 2 * N) return _mm_setzero_si128();
+        if (N == 4 * i + 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16 * i));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+    }
+
+    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups.
+    template <int N>
+    void block(const uint8_t* s, uint8_t* d) const {
+        // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
+        // side by side, so that each half of the result below covers 16
+        // consecutive pixels.
+        const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 0)),
+                                                  chunk<N>(s, 2), 1);
+        const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 1)),
+                                                  chunk<N>(s, 3), 1);
+        // Per half and 32-bit word: Y0 of four pairs, Y1, Cb, Cr.
+        const __m256i gather = _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14,
+                                                1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14);
+        const __m256i ga = _mm256_shuffle_epi8(a, gather), gb = _mm256_shuffle_epi8(b, gather);
+        const __m256i luma = _mm256_unpacklo_epi32(ga, gb);    // [Y0 a, Y0 b, Y1 a, Y1 b]
+        const __m256i chroma = _mm256_unpackhi_epi32(ga, gb);  // [Cb a, Cb b, Cr a, Cr b]
+        const __m256i zero = _mm256_setzero_si256(), centre = _mm256_set1_epi16(128);
+        const EvenOdd t{hdtvLumaTerm(_mm256_unpacklo_epi8(luma, zero)),
+                        hdtvLumaTerm(_mm256_unpackhi_epi8(luma, zero))};
+        const ChromaTerms c =
+            chromaTerms(_mm256_sub_epi16(_mm256_unpacklo_epi8(chroma, zero), centre),
+                        _mm256_sub_epi16(_mm256_unpackhi_epi8(chroma, zero), centre), k_);
+        storePixels<Ch, N>(d, inverse(t, c, c), alphaVec_);
+    }
+
+    InverseConsts k_;
+    uint8_t alpha_;
+    __m256i alphaVec_;
+};
+
+template <int Ch>
+StatusCode decode422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                     RegionSize size, uint8_t alpha) {
+    if (!src || !dst) return StatusNullPointer;
+    if (size.width < 1 || size.height < 1) return StatusBadSize;
+    const Decoder422<Ch> dec(alpha);
+    for (int r = 0; r < size.height; ++r)
+        dec.row(vok::rowAt(src, srcStride, r), vok::rowAt(dst, dstStride, r), size.width);
+    return StatusOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+StatusCode q5_vokiYCbCr420ToBGR_709HDTV_8u_P3C4R(const uint8_t* const src[3],
+                                                  const int32_t srcStrides[3], uint8_t* dst,
+                                                  int32_t dstStride, RegionSize size,
+                                                  uint8_t alphaValue) {
+    if (const StatusCode s = check420(src, srcStrides, dst, size); s != StatusOk) return s;
+    decode420<Hdtv420Rule, 4>(src, srcStrides, dst, dstStride, size, alphaValue);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiCbYCr422ToBGR_709HDTV_8u_C2C3R(const uint8_t* src, int32_t srcStride,
+                                                  uint8_t* dst, int32_t dstStride,
+                                                  RegionSize size) {
+    return decode422<3>(src, srcStride, dst, dstStride, size, 0);
+}
+
+StatusCode q5_vokiCbYCr422ToBGR_709HDTV_8u_C2C4R(const uint8_t* src, int32_t srcStride,
+                                                  uint8_t* dst, int32_t dstStride,
+                                                  RegionSize size, uint8_t alphaValue) {
+    return decode422<4>(src, srcStride, dst, dstStride, size, alphaValue);
+}
+
+}  // extern "C"

@@ -1,0 +1,156 @@
+// BT.709 HDTV-range encoders: BGRA to three-plane 4:2:0, and BGR or BGRA to
+// packed CbYCr 4:2:2. Full-range luma, chroma from summed R, G, B of each
+// block or pair, every output byte clamped to 1..254.
+#include "frame/internal.h"
+#include "ycbcr/bt709_encode420.h"
+#include "ycbcr/bt709_simd.h"
+#include "ycbcr/coefficients.h"
+
+namespace {
+
+using namespace vok::bt709;
+namespace ycc = vok::ycc;
+constexpr const ycc::ForwardSet& kSet = ycc::Bt709HdtvForward;
+
+constexpr uint8_t clampHdtv(int32_t v) { return uint8_t(v < 1 ? 1 : v > 254 ? 254 : v); }
+
+LumaConsts hdtvLumaConsts() {
+    // Q15 weights summing to 32768; 64 is one half in units of 1/128.
+    return lumaConsts(int16_t(ycc::Bt709HdtvLumaQ15.r), int16_t(ycc::Bt709HdtvLumaQ15.g),
+                      int16_t(ycc::Bt709HdtvLumaQ15.b), 64);
+}
+ChromaConsts hdtvChromaConsts() {
+    // Signed Q15 weights; 8224 = 128.5 * 64 before the shift by 6.
+    const ycc::Weights3 &cb = ycc::Bt709HdtvCbQ15, &cr = ycc::Bt709HdtvCrQ15;
+    return chromaConsts(int16_t(cr.r), int16_t(cb.b), int16_t(-cr.b), int16_t(-cb.r),
+                        int16_t(-cr.g), int16_t(-cb.g), 8224);
+}
+uint8_t hdtvLuma(int r, int g, int b) {
+    return clampHdtv(ycc::forwardExact(kSet.y, r, g, b, ycc::kLumaHdtvK));
+}
+
+struct Hdtv420Rule {
+    static constexpr bool kSubtract = false;
+    static constexpr int kShift = 6;
+    static constexpr bool kClamp = true;
+    static LumaConsts lumaConsts() { return hdtvLumaConsts(); }
+    static ChromaConsts chromaConsts() { return hdtvChromaConsts(); }
+    static uint8_t luma(int r, int g, int b) { return hdtvLuma(r, g, b); }
+    static uint8_t cb(int sr, int sg, int sb) {
+        return clampHdtv(ycc::forwardExact(kSet.cb, sr, sg, sb, ycc::kChroma2x2K, 18));
+    }
+    static uint8_t cr(int sr, int sg, int sb) {
+        return clampHdtv(ycc::forwardExact(kSet.cr, sr, sg, sb, ycc::kChroma2x2K, 18));
+    }
+};
+
+// One row of packed CbYCr 4:2:2 from Ch-byte pixels. Every pair takes the
+// vector rule: steps of 16 pixels, one of 8, then a partial block of the
+// remaining even count through a zeroed stack copy; an odd last pixel takes
+// the exact rule and gets its Cb and Y bytes only.
+template <int Ch>
+class Encoder422 {
+public:
+    Encoder422() : kl_(hdtvLumaConsts()), kc_(hdtvChromaConsts()) {}
+
+    void row(const uint8_t* s, uint8_t* d, int w) const {
+        const int pairsEnd = w & ~1;
+        int x = 0;
+        for (; x + 16 <= pairsEnd; x += 16) _mm256_storeu_si256(out(d, x), block<16>(s + x * Ch));
+        if (x + 8 <= pairsEnd) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x),
+                             _mm256_castsi256_si128(block<8>(s + x * Ch)));
+            x += 8;
+        }
+        if (x < pairsEnd) partial(s + x * Ch, d + 2 * x, pairsEnd - x);
+        if (w & 1) {
+            const uint8_t* p = s + (w - 1) * Ch;
+            d[2 * (w - 1)] = clampHdtv(ycc::forwardExact(kSet.cb, p[2], p[1], p[0],
+                                                         ycc::kChromaPixelK));
+            d[2 * (w - 1) + 1] = hdtvLuma(p[2], p[1], p[0]);
+        }
+    }
+
+private:
+    static __m256i* out(uint8_t* d, int x) { return reinterpret_cast<__m256i*>(d + 2 * x); }
+
+    // N pixels to N 16-bit words: Cb | Y0 << 8, Cr | Y1 << 8 per pair.
+    template <int N>
+    __m256i block(const uint8_t* s) const {
+        const Rgb16 c = loadPixels<Ch, N>(s);
+        const __m256i y = clamp16(luma(c, kl_), 1, 254);
+        const ChromaInput in = pairSumsOfRow(c);
+        // Per half: [Cr of four pairs | Cb of them] -> Cb, Cr, Cb, Cr..., the
+        // lane order of the luma; the permute restores pixel order.
+        const __m256i crCb = clamp16(chroma<false, 6>(in.x, in.g, kc_), 1, 254);
+        const __m256i cbCr = _mm256_unpacklo_epi16(_mm256_unpackhi_epi64(crCb, crCb), crCb);
+        return _mm256_permute4x64_epi64(_mm256_or_si256(cbCr, _mm256_slli_epi16(y, 8)), 0xD8);
+    }
+
+    // n even pixels, 2 <= n < 16: reads exactly n * Ch bytes and writes
+    // exactly 2 * n bytes.
+    void partial(const uint8_t* s, uint8_t* d, int n) const {
+        alignas(32) uint8_t buf[64];
+        const __m256i zero = _mm256_setzero_si256();
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buf), zero);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buf + 32), zero);
+        const int bytes = n * Ch, words = bytes / 4;
+        const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i m0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(words), index);
+        const __m256i m1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(words - 8), index);
+        const int* si = reinterpret_cast<const int*>(s);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buf), _mm256_maskload_epi32(si, m0));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(buf + 32),
+                           _mm256_maskload_epi32(si + 8, m1));
+        for (int i = 4 * words; i < bytes; ++i) buf[i] = s[i];
+        // 2 * n bytes are n / 2 words of 32 bits.
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d),
+                               _mm256_cmpgt_epi32(_mm256_set1_epi32(n / 2), index),
+                               block<16>(buf));
+    }
+
+    LumaConsts kl_;
+    ChromaConsts kc_;
+};
+
+template <int Ch>
+StatusCode encode422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                     RegionSize size) {
+    if (!src || !dst) return StatusNullPointer;
+    if (size.width < 1 || size.height < 1) return StatusBadSize;
+    const Encoder422<Ch> enc;
+    for (int y = 0; y < size.height; ++y)
+        enc.row(vok::rowAt(src, srcStride, y), vok::rowAt(dst, dstStride, y), size.width);
+    return StatusOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+StatusCode q5_vokiBGRToYCbCr420_709HDTV_8u_AC4P3R(const uint8_t* src, int32_t srcStride,
+                                                   uint8_t* const dst[3],
+                                                   const int32_t dstStrides[3], RegionSize size) {
+    if (!src || !dst || !dst[0] || !dst[1] || !dst[2]) return StatusNullPointer;
+    if (size.width < 2 || size.height < 2) return StatusBadSize;
+    if (!dstStrides) return StatusNullPointer;
+    encode420<Hdtv420Rule, 4>(src, srcStride,
+                              PlanarDst{dst[0], dstStrides[0], dst[1], dstStrides[1], dst[2],
+                                        dstStrides[2]},
+                              size);
+    return ((size.width | size.height) & 1) ? StatusSizeNotMultiple : StatusOk;
+}
+
+StatusCode q5_vokiBGRToCbYCr422_709HDTV_8u_AC4C2R(const uint8_t* src, int32_t srcStride,
+                                                   uint8_t* dst, int32_t dstStride,
+                                                   RegionSize size) {
+    return encode422<4>(src, srcStride, dst, dstStride, size);
+}
+
+StatusCode q5_vokiBGRToCbYCr422_709HDTV_8u_C3C2R(const uint8_t* src, int32_t srcStride,
+                                                  uint8_t* dst, int32_t dstStride,
+                                                  RegionSize size) {
+    return encode422<3>(src, srcStride, dst, dstStride, size);
+}
+
+}  // extern "C"
