@@ -124,14 +124,14 @@ inline void oddPixelDecode(const uint8_t* const src[3], uint8_t* d, std::ptrdiff
 }  // namespace
 
 void q5_innerYUV422ToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
-    pairsRow<PairYuvPlanes, PairPix3>({src[0], src[1], src[2]}, {dst}, width, width & ~15, pairDecoder<3>(decY2),
-                                      pairDecoder<3>(decQ16A));
+    pairsRow<PairYuvPlanes, PairPix3>({src[0], src[1], src[2]}, {dst}, width, width & ~15,
+                                      pairDecoder<3>(decY2), pairDecoder<3>(decQ16A));
     if (width & 1) oddPixelDecode<3>(src, dst, width, decQ16A);
 }
 
 void q5_innerYUV422ToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], std::ptrdiff_t width) {
-    pairsRow<PairYuvPlanes, PairPlanes3>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, width, width & ~15,
-                                         pairDecoder<3>(decY2), pairDecoder<3>(decQ16A));
+    pairsRow<PairYuvPlanes, PairPlanes3>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, width,
+                                         width & ~15, pairDecoder<3>(decY2), pairDecoder<3>(decQ16A));
     if (width & 1) {
         const std::ptrdiff_t x = width - 1;
         int32_t o[3];
@@ -141,8 +141,8 @@ void q5_innerYUV422ToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[
 }
 
 void q5_innerYUV422ToRGB_8u_P3AC4R(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
-    pairsRow<PairYuvPlanes, PairPix4>({src[0], src[1], src[2]}, {dst}, width, width & ~3, pairDecoder<4>(decY16),
-                                      pairDecoder<4>(decQ16A));
+    pairsRow<PairYuvPlanes, PairPix4>({src[0], src[1], src[2]}, {dst}, width, width & ~3,
+                                      pairDecoder<4>(decY16), pairDecoder<4>(decQ16A));
     if (width & 1) oddPixelDecode<4>(src, dst, width, decQ16A);
 }
 
@@ -166,7 +166,9 @@ inline Planes rows(uint8_t* const p[3], int32_t s, int y) {
 
 void q5_myRGBToYUV422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                                int h) {
-    forRows(h, [&](int y) { q5_innerRGBToYUV422_8u_C3C2R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+    forRows(h, [&](int y) {
+        q5_innerRGBToYUV422_8u_C3C2R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w);
+    });
 }
 
 inline bool mult16(std::uintptr_t v) { return (v & 15) == 0; }
@@ -202,7 +204,9 @@ void q5_myYUV422ToRGB_8u_C2C3R(const uint8_t* src, int32_t srcStride, uint8_t* d
         });
         return;
     }
-    forRows(h, [&](int y) { q5_innerYUV422ToRGB_8u_C2C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+    forRows(h, [&](int y) {
+        q5_innerYUV422ToRGB_8u_C2C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w);
+    });
 }
 
 void q5_myYUV422ToRGB_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
@@ -255,34 +259,34 @@ extern "C" {
 
 StatusCode q5_vokiRGBToYUV422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                                        RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
     q5_myRGBToYUV422_8u_C3C2R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiRGBToYUV422_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                        const int32_t dstStrides[3], RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(dst[0], dst[1], dst[2], dstStrides)) return StatusNullPointer;
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2], dstStrides); }))
+        return st;
     q5_myRGBToYUV422_8u_C3P3R(src, srcStride, dst, dstStrides, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiRGBToYUV422_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
                                      const int32_t dstStrides[3], RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], dst[0], dst[1], dst[2], dstStrides)) return StatusNullPointer;
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] {
+            return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2], dstStrides);
+        }))
+        return st;
     q5_myRGBToYUV422_8u_P3R(src, srcStride, dst, dstStrides, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiRGBToYUV422_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], dst[0], dst[1], dst[2])) return StatusNullPointer;
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
     if (asOneRow(size)) {
         q5_myRGBToYUV422_8u_P3(src, dst, pixels(size));
     } else {
@@ -294,9 +298,8 @@ StatusCode q5_vokiRGBToYUV422_8u_P3(const uint8_t* const src[3], uint8_t* const 
 }
 
 StatusCode q5_vokiRGBToYUV422_8u_C3P3(const uint8_t* src, uint8_t* const dst[3], RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(dst[0], dst[1], dst[2])) return StatusNullPointer;
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2]); }))
+        return st;
     if (asOneRow(size)) {
         q5_myRGBToYUV422_8u_C3P3(src, dst, pixels(size));
     } else {
@@ -309,34 +312,34 @@ StatusCode q5_vokiRGBToYUV422_8u_C3P3(const uint8_t* src, uint8_t* const dst[3],
 
 StatusCode q5_vokiYUV422ToRGB_8u_C2C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                                        RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
     q5_myYUV422ToRGB_8u_C2C3R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUV422ToRGB_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
                                        int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], srcStrides)) return StatusNullPointer;
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], srcStrides); }))
+        return st;
     q5_myYUV422ToRGB_8u_P3C3R(src, srcStrides, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUV422ToRGB_8u_P3R(const uint8_t* const src[3], const int32_t srcStrides[3],
                                      uint8_t* const dst[3], int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], dst[0], dst[1], dst[2], srcStrides)) return StatusNullPointer;
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] {
+            return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2], srcStrides);
+        }))
+        return st;
     q5_myYUV422ToRGB_8u_P3R(src, srcStrides, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUV422ToRGB_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], dst[0], dst[1], dst[2])) return StatusNullPointer;
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
     if (asOneRow(size)) {
         q5_myYUV422ToRGB_8u_P3(src, dst, pixels(size));
     } else {
@@ -348,9 +351,8 @@ StatusCode q5_vokiYUV422ToRGB_8u_P3(const uint8_t* const src[3], uint8_t* const 
 }
 
 StatusCode q5_vokiYUV422ToRGB_8u_P3C3(const uint8_t* const src[3], uint8_t* dst, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2])) return StatusNullPointer;
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2]); }))
+        return st;
     if (asOneRow(size)) {
         q5_myYUV422ToRGB_8u_P3C3(src, dst, pixels(size));
     } else {
@@ -361,11 +363,11 @@ StatusCode q5_vokiYUV422ToRGB_8u_P3C3(const uint8_t* const src[3], uint8_t* dst,
     return StatusOk;
 }
 
-StatusCode q5_vokiYUV422ToRGB_8u_P3AC4R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
-                                        int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], srcStrides)) return StatusNullPointer;
+StatusCode q5_vokiYUV422ToRGB_8u_P3AC4R(const uint8_t* const src[3], const int32_t srcStrides[3],
+                                        uint8_t* dst, int32_t dstStride, RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], srcStrides); }))
+        return st;
     q5_myYUV422ToRGB_8u_P3AC4R(src, srcStrides, dst, dstStride, size.width, size.height);
     return StatusOk;
 }

@@ -38,8 +38,10 @@ constexpr auto decoder(Dec dec) {
 constexpr auto blockY1 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY1(y, u, v, o); });
 constexpr auto blockY2 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); });
 constexpr auto blockY8 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY8(y, u, v, o); });
-constexpr auto q16ARound = decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 0, 32768, o); });
-constexpr auto q16AAll = decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o); });
+constexpr auto q16ARound =
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 0, 32768, o); });
+constexpr auto q16AAll =
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o); });
 constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16B, 0, 0, 0, o); });
 
 // Block recipe below limit, tail recipe from there to the row's end.
@@ -71,7 +73,8 @@ void q5_innerRGBToYUV_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
     wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, diffQ16<32768, 32768>);
 }
 void q5_innerRGBToYUV_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], int width) {
-    splitRow<Pix3, Planes3>({src}, {dst[0], dst[1], dst[2]}, width, width & ~7, blockDirect, diffQ16<0, 32767>);
+    splitRow<Pix3, Planes3>({src}, {dst[0], dst[1], dst[2]}, width, width & ~7, blockDirect,
+                            diffQ16<0, 32767>);
 }
 // Plane by plane in the original order (Y row, then U, then V); each plane's
 // values depend only on the source pixel, so one pass gives the same bytes.
@@ -94,11 +97,15 @@ void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3],
 
 namespace {
 
-void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w, int h) {
-    forRows(h, [&](int y) { q5_innerRGBToYUV_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                          int h) {
+    forRows(h,
+            [&](int y) { q5_innerRGBToYUV_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
-void q5_myRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w, int h) {
-    forRows(h, [&](int y) { q5_innerRGBToYUV_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+void q5_myRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                           int h) {
+    forRows(h,
+            [&](int y) { q5_innerRGBToYUV_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
 void q5_myRGBToYUV_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], int32_t dstStride,
                             int w, int h) {
@@ -125,11 +132,15 @@ void q5_myRGBToYUV_8u_AC4P4R(const uint8_t* src, int32_t srcStride, uint8_t* con
                                 copyAlpha(diffQ16<32768, 32768>));
     });
 }
-void q5_myYUVToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w, int h) {
-    forRows(h, [&](int y) { q5_innerYUVToRGB_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+void q5_myYUVToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                          int h) {
+    forRows(h,
+            [&](int y) { q5_innerYUVToRGB_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
-void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w, int h) {
-    forRows(h, [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                           int h) {
+    forRows(h,
+            [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
 void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
                             int w, int h) {
@@ -172,85 +183,78 @@ extern "C" {
 
 StatusCode q5_vokiRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                                   RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
     q5_myRGBToYUV_8u_C3R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                                    RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
     q5_myRGBToYUV_8u_AC4R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiRGBToYUV_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                     int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(dst[0], dst[1], dst[2])) return StatusNullPointer;
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2]); }))
+        return st;
     q5_myRGBToYUV_8u_C3P3R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiRGBToYUV_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
                                   int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], dst[0], dst[1], dst[2])) return StatusNullPointer;
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
     q5_myRGBToYUV_8u_P3R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiRGBToYUV_8u_AC4P4R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[4],
                                      int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(dst[0], dst[1], dst[2], dst[3])) return StatusNullPointer;
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2], dst[3]); }))
+        return st;
     q5_myRGBToYUV_8u_AC4P4R(src, srcStride, dst, dstStride, size);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUVToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                                   RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
     q5_myYUVToRGB_8u_C3R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                                    RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
     q5_myYUVToRGB_8u_AC4R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
                                     int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2])) return StatusNullPointer;
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2]); }))
+        return st;
     q5_myYUVToRGB_8u_P3C3R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
                                   int32_t dstStride, RegionSize size) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    if (anyNull(src[0], src[1], src[2], dst[0], dst[1], dst[2])) return StatusNullPointer;
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
     q5_myYUVToRGB_8u_P3R(src, srcStride, dst, dstStride, size.width, size.height);
     return StatusOk;
 }
 
 StatusCode q5_vokiYUVToRGB_8u_C3C4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                                     RegionSize size, uint8_t alphaValue) {
-    if (anyNull(src, dst)) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
     q5_ownYUVToRGB_8u_C3C4R(src, srcStride, dst, dstStride, size, alphaValue);
     return StatusOk;
 }

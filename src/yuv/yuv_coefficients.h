@@ -172,6 +172,13 @@ inline void encPairScaled(const T* p, T* out) {
 // in: R, G, B of the four pixels (top left, top right, bottom left, bottom
 // right); out: the four Y in that order, then U, V.
 
+// Sums of the block's four R and four B samples.
+template <class T>
+inline void quadSums(const T* p, T& sumR, T& sumB) {
+    sumR = (p[0] + p[3]) + (p[6] + p[9]);
+    sumB = (p[2] + p[5]) + (p[8] + p[11]);
+}
+
 template <class T>
 inline void encQuadQ16(const T* p, T* out) {
     using namespace q16;
@@ -181,8 +188,8 @@ inline void encQuadQ16(const T* p, T* out) {
         out[i] = s[i] >> 16;
     }
     const T sum = (s[0] + s[1]) + (s[2] + s[3]);
-    const T sumR = (p[0] + p[3]) + (p[6] + p[9]);
-    const T sumB = (p[2] + p[5]) + (p[8] + p[11]);
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
     const T dB = ((sumB << 16) - sum + 131071) >> 16;
     const T dR = ((sumR << 16) - sum + 131071) >> 16;
     out[4] = ((dB * kU) >> 18) + 128;  // 17..239
@@ -198,8 +205,8 @@ inline void encQuadQ14(const T* p, int32_t rY, T* out) {
         out[i] = (t[i] + rY) >> 14;
     }
     const T sum = (t[0] + t[1]) + (t[2] + t[3]);
-    const T sumR = (p[0] + p[3]) + (p[6] + p[9]);
-    const T sumB = (p[2] + p[5]) + (p[8] + p[11]);
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
     const T dB = ((sumB << 14) - sum) >> 14;
     const T dR = ((sumR << 14) - sum) >> 14;
     out[4] = ((dB * kU) >> 16) + 128;  // 16..239
@@ -215,8 +222,8 @@ inline void encQuadRound(const T* p, T* out) {
         out[i] = clampByte(l[i] >> 6);
     }
     const T h = ((l[0] + l[1]) + (l[2] + l[3])) >> 1;
-    const T sumR = (p[0] + p[3]) + (p[6] + p[9]);
-    const T sumB = (p[2] + p[5]) + (p[8] + p[11]);
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
     const T dB = (sumB << 5) - h;
     const T dR = (sumR << 5) - h;
     out[4] = clampByte((((dB * kU + 16384) >> 15) >> 6) + 128);
@@ -232,8 +239,8 @@ inline void encQuadDiff(const T* p, T* out) {
         out[i] = clampByte(t[i] >> 1);
     }
     const T q = ((t[0] + t[1]) + (t[2] + t[3])) >> 2;
-    const T sumR = (p[0] + p[3]) + (p[6] + p[9]);
-    const T sumB = (p[2] + p[5]) + (p[8] + p[11]);
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
     const T dB = (sumB >> 1) - q;
     const T dR = (sumR >> 1) - q;
     out[4] = clampByte(((dB * kU) >> 16) + 128);

@@ -2,8 +2,10 @@
 // kernels are declared here so that the tests can drive each one directly.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "frame/internal.h"
 #include "yuv/yuv_coefficients.h"
@@ -21,7 +23,8 @@ inline constexpr Desc<4, 4> kPlanes4 = {{1, 1, 1, 1}, {{0, 0}, {1, 0}, {2, 0}, {
 
 // 4:2:2, unit = one pair. RGB side channels R0 G0 B0 R1 G1 B1; YUV side Y0 Y1 U V.
 inline constexpr Desc<1, 6> kPairPix3 = {{6}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}};
-inline constexpr Desc<1, 8> kPairPix4 = {{8}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}}};
+inline constexpr Desc<1, 8> kPairPix4 = {{8},
+                                         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}}};
 inline constexpr Desc<3, 6> kPairPlanes3 = {{2, 2, 2}, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}};
 inline constexpr Desc<3, 4> kPairYuvPlanes = {{2, 1, 1}, {{0, 0}, {0, 1}, {1, 0}, {2, 0}}};
 inline constexpr Desc<1, 4> kPairYuyv = {{4}, {{0, 0}, {0, 2}, {0, 1}, {0, 3}}};  // Y0 U Y1 V
@@ -30,31 +33,60 @@ inline constexpr Desc<1, 4> kPairYuyv = {{4}, {{0, 0}, {0, 2}, {0, 1}, {0, 3}}};
 // R G B of the top-left, top-right, bottom-left, bottom-right pixel; YUV side
 // Y of the four pixels in that order, then U, V.
 inline constexpr Desc<2, 12> kQuadPix3 = {
-    {6, 6},
-    {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}};
+    {6, 6}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}}};
 inline constexpr Desc<2, 12> kQuadBgra = {  // B G R A per pixel, A never read
     {8, 8},
     {{0, 2}, {0, 1}, {0, 0}, {0, 6}, {0, 5}, {0, 4}, {1, 2}, {1, 1}, {1, 0}, {1, 6}, {1, 5}, {1, 4}}};
 inline constexpr Desc<2, 12> kQuadBgr = {
-    {6, 6},
-    {{0, 2}, {0, 1}, {0, 0}, {0, 5}, {0, 4}, {0, 3}, {1, 2}, {1, 1}, {1, 0}, {1, 5}, {1, 4}, {1, 3}}};
+    {6, 6}, {{0, 2}, {0, 1}, {0, 0}, {0, 5}, {0, 4}, {0, 3}, {1, 2}, {1, 1}, {1, 0}, {1, 5}, {1, 4}, {1, 3}}};
 inline constexpr Desc<2, 16> kQuadPix4 = {  // R G B A per pixel
     {8, 8},
-    {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7},
-     {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}}};
+    {{0, 0},
+     {0, 1},
+     {0, 2},
+     {0, 3},
+     {0, 4},
+     {0, 5},
+     {0, 6},
+     {0, 7},
+     {1, 0},
+     {1, 1},
+     {1, 2},
+     {1, 3},
+     {1, 4},
+     {1, 5},
+     {1, 6},
+     {1, 7}}};
 inline constexpr Desc<6, 12> kQuadPlanes3 = {  // R0 G0 B0 R1 G1 B1 rows
     {2, 2, 2, 2, 2, 2},
     {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 0}, {3, 1}, {4, 1}, {5, 1}}};
 inline constexpr Desc<4, 6> kQuadYuvPlanes = {  // Y0 Y1 U V rows
-    {2, 2, 1, 1}, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {3, 0}}};
+    {2, 2, 1, 1},
+    {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {3, 0}}};
 
 // ---- entry helpers -----------------------------------------------------------
 
 template <class... P>
-inline bool anyNull(const P*... p) {
-    return ((p == nullptr) || ...);
+inline std::array<const void*, sizeof...(P)> ptrs(const P*... p) {
+    return {p...};
 }
-inline bool badSize(RegionSize s, int minimum = 1) { return s.width < minimum || s.height < minimum; }
+
+// The entry checks in their order: the required pointers, then the size
+// (below minimum in either direction), then the pointers that later()
+// returns, read only once the arrays holding them are known to exist.
+template <class Later>
+inline StatusCode checkArgs(std::initializer_list<const void*> required, RegionSize size, Later later,
+                            int minimum = 1) {
+    for (const void* p : required)
+        if (p == nullptr) return StatusNullPointer;
+    if (size.width < minimum || size.height < minimum) return StatusBadSize;
+    for (const void* p : later())
+        if (p == nullptr) return StatusNullPointer;
+    return StatusOk;
+}
+inline StatusCode checkArgs(std::initializer_list<const void*> required, RegionSize size) {
+    return checkArgs(required, size, [] { return std::array<const void*, 0>{}; });
+}
 
 // Calls row(y) for y = 0..height-1, top row first.
 template <class Row>

@@ -121,7 +121,8 @@ inline V gather(const Raw& r) {
               ? (void)(acc = _mm_or_si128(acc, shuffleBy<gatherMask(Stride, Off, K)>(r.v[K])))
               : (void)0),
          ...);
-    }(std::make_integer_sequence<int, 4>{});
+    }
+    (std::make_integer_sequence<int, 4>{});
     return _mm256_cvtepu8_epi32(acc);
 }
 
@@ -139,7 +140,8 @@ inline void scatter(Raw& r, __m128i bytes) {
               ? (void)(r.v[K] = _mm_or_si128(r.v[K], shuffleBy<scatterMask(Stride, Off, K)>(bytes)))
               : (void)0),
          ...);
-    }(std::make_integer_sequence<int, 4>{});
+    }
+    (std::make_integer_sequence<int, 4>{});
 }
 
 // ---- layouts -----------------------------------------------------------------
@@ -189,34 +191,37 @@ struct Layout {
         Raw raw[kStreams];
         [&]<int... S>(std::integer_sequence<int, S...>) {
             ((raw[S] = loadRaw<8 * D.bpu[S]>(p[S] + u * D.bpu[S])), ...);
-        }(std::make_integer_sequence<int, kStreams>{});
+        }
+        (std::make_integer_sequence<int, kStreams>{});
         [&]<int... C>(std::integer_sequence<int, C...>) {
             ((out[C] = gather<D.bpu[D.ch[C].s], D.ch[C].o>(raw[D.ch[C].s])), ...);
-        }(std::make_integer_sequence<int, kChannels>{});
+        }
+        (std::make_integer_sequence<int, kChannels>{});
     }
     // Writes the channels of units u..u+7; bytes no channel covers keep
     // their contents.
     static void store(const DstPtrs& p, std::ptrdiff_t u, const V* in) {
         Raw raw[kStreams];
         [&]<int... S>(std::integer_sequence<int, S...>) {
-            ((keepsBytes<D>(S) ? (void)keepExisting<S>(raw[S], p[S] + u * D.bpu[S])
-                               : (void)clearRaw(raw[S])),
+            ((keepsBytes<D>(S) ? (void)keepExisting<S>(raw[S], p[S] + u * D.bpu[S]) : (void)clearRaw(raw[S])),
              ...);
-        }(std::make_integer_sequence<int, kStreams>{});
+        }
+        (std::make_integer_sequence<int, kStreams>{});
         [&]<int... C>(std::integer_sequence<int, C...>) {
             ((scatter<D.bpu[D.ch[C].s], D.ch[C].o>(raw[D.ch[C].s], narrow(in[C]))), ...);
-        }(std::make_integer_sequence<int, kChannels>{});
+        }
+        (std::make_integer_sequence<int, kChannels>{});
         [&]<int... S>(std::integer_sequence<int, S...>) {
             ((storeRaw<8 * D.bpu[S]>(p[S] + u * D.bpu[S], raw[S])), ...);
-        }(std::make_integer_sequence<int, kStreams>{});
+        }
+        (std::make_integer_sequence<int, kStreams>{});
     }
     // One unit, scalar.
     static void load(const SrcPtrs& p, std::ptrdiff_t u, int32_t* out) {
         for (int c = 0; c < kChannels; ++c) out[c] = p[D.ch[c].s][u * D.bpu[D.ch[c].s] + D.ch[c].o];
     }
     static void store(const DstPtrs& p, std::ptrdiff_t u, const int32_t* in) {
-        for (int c = 0; c < kChannels; ++c)
-            p[D.ch[c].s][u * D.bpu[D.ch[c].s] + D.ch[c].o] = uint8_t(in[c]);
+        for (int c = 0; c < kChannels; ++c) p[D.ch[c].s][u * D.bpu[D.ch[c].s] + D.ch[c].o] = uint8_t(in[c]);
     }
 
 private:
@@ -228,9 +233,11 @@ private:
         r = loadRaw<8 * D.bpu[S]>(p);
         [&]<int... K>(std::integer_sequence<int, K...>) {
             alignas(16) static constexpr Mask16 masks[4] = {keepMask<D>(S, K)...};
-            ((r.v[K] = _mm_and_si128(r.v[K], _mm_load_si128(reinterpret_cast<const __m128i*>(masks[K].data())))),
+            ((r.v[K] =
+                  _mm_and_si128(r.v[K], _mm_load_si128(reinterpret_cast<const __m128i*>(masks[K].data())))),
              ...);
-        }(std::make_integer_sequence<int, 4>{});
+        }
+        (std::make_integer_sequence<int, 4>{});
     }
 };
 

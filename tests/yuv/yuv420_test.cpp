@@ -53,9 +53,21 @@ EncBand encIO(const Planes& s, Planes& e, int j, Src kind) {
     EncBand b;
     auto src = [&s, j](int i, int r) { return row(s, i, 2 * j + r); };
     switch (kind) {
-        case Src::RGB: b.px = [=](int r, int x) { const uint8_t* q = src(0, r) + 3 * x; return Tri{q[0], q[1], q[2]}; }; break;
-        case Src::BGRA: b.px = [=](int r, int x) { const uint8_t* q = src(0, r) + 4 * x; return Tri{q[2], q[1], q[0]}; }; break;
-        case Src::Planes: b.px = [=](int r, int x) { return Tri{src(0, r)[x], src(1, r)[x], src(2, r)[x]}; }; break;
+        case Src::RGB:
+            b.px = [=](int r, int x) {
+                const uint8_t* q = src(0, r) + 3 * x;
+                return Tri{q[0], q[1], q[2]};
+            };
+            break;
+        case Src::BGRA:
+            b.px = [=](int r, int x) {
+                const uint8_t* q = src(0, r) + 4 * x;
+                return Tri{q[2], q[1], q[0]};
+            };
+            break;
+        case Src::Planes:
+            b.px = [=](int r, int x) { return Tri{src(0, r)[x], src(1, r)[x], src(2, r)[x]}; };
+            break;
     }
     uint8_t* y0 = row(e, 0, 2 * j);
     uint8_t* y1 = row(e, 0, 2 * j + 1);
@@ -79,8 +91,12 @@ DecBand decIO(const Planes& s, Planes& e, int j, Dst kind) {
     b.v = [=](int k) { return v[k]; };
     auto dst = [&e, j](int i, int r) { return row(e, i, 2 * j + r); };
     switch (kind) {
-        case Dst::RGB: b.out = [=](int r, int x, Tri c) { std::copy(c.begin(), c.end(), dst(0, r) + 3 * x); }; break;
-        case Dst::BGR: b.out = [=](int r, int x, Tri c) { std::copy(c.rbegin(), c.rend(), dst(0, r) + 3 * x); }; break;
+        case Dst::RGB:
+            b.out = [=](int r, int x, Tri c) { std::copy(c.begin(), c.end(), dst(0, r) + 3 * x); };
+            break;
+        case Dst::BGR:
+            b.out = [=](int r, int x, Tri c) { std::copy(c.rbegin(), c.rend(), dst(0, r) + 3 * x); };
+            break;
         case Dst::RGBA0:
             b.out = [=](int r, int x, Tri c) {
                 uint8_t* q = dst(0, r) + 4 * x;
@@ -104,7 +120,9 @@ const PixDec y2B = [](int y, int u, int v) { return ref::decBlockY2(y, u, v, ref
 const PixDec y2A = [](int y, int u, int v) { return ref::decBlockY2(y, u, v, ref::Q13A); };
 const PixDec y16 = ref::decBlockY16;
 const PixDec q16A = [](int y, int u, int v) { return ref::decQ16(y, u, v, ref::Q16A, 0, 0, 0); };
-const PixDec q16ARound = [](int y, int u, int v) { return ref::decQ16(y, u, v, ref::Q16A, 32768, 32768, 32768); };
+const PixDec q16ARound = [](int y, int u, int v) {
+    return ref::decQ16(y, u, v, ref::Q16A, 32768, 32768, 32768);
+};
 
 // The C3 encoders: rounding blocks for n & ~3 samples, then Q14 with rY 0 in
 // the aligned kernel and 2 otherwise.
@@ -126,27 +144,40 @@ std::vector<Case> cases() {
     auto planes3 = [](const Ptrs& p) { return std::array<const uint8_t*, 3>{p.s[0], p.s[1], p.s[2]}; };
     auto dplanes3 = [](const Ptrs& p) { return std::array<uint8_t*, 3>{p.d[0], p.d[1], p.d[2]}; };
     std::vector<Case> c;
-    c.push_back({"RGBToYUV420_8u_C3P3R", {p3}, {p1, c420, c420},
+    c.push_back({"RGBToYUV420_8u_C3P3R",
+                 {p3},
+                 {p1, c420, c420},
                  [=](const Ptrs& p, RegionSize s) {
                      const int32_t ds[3] = {p.ds[0], p.ds[1], p.ds[2]};
                      return vokiRGBToYUV420_8u_C3P3R(p.s[0], p.ss[0], dplanes3(p).data(), ds, s);
                  },
                  refC3P3});
-    c.push_back({"RGBToYUV420_8u_C3P3", {p3}, {p1, c420, c420},
-                 [=](const Ptrs& p, RegionSize s) { return vokiRGBToYUV420_8u_C3P3(p.s[0], dplanes3(p).data(), s); },
-                 refC3P3, true});
-    c.push_back({"RGBToYUV420_8u_P3R", {p1, p1, p1}, {p1, c420, c420},
+    c.push_back(
+        {"RGBToYUV420_8u_C3P3",
+         {p3},
+         {p1, c420, c420},
+         [=](const Ptrs& p, RegionSize s) { return vokiRGBToYUV420_8u_C3P3(p.s[0], dplanes3(p).data(), s); },
+         refC3P3,
+         true});
+    c.push_back({"RGBToYUV420_8u_P3R",
+                 {p1, p1, p1},
+                 {p1, c420, c420},
                  [=](const Ptrs& p, RegionSize s) {
                      const int32_t ds[3] = {p.ds[0], p.ds[1], p.ds[2]};
                      return vokiRGBToYUV420_8u_P3R(planes3(p).data(), p.ss[0], dplanes3(p).data(), ds, s);
                  },
                  refP3});
-    c.push_back({"RGBToYUV420_8u_P3", {p1, p1, p1}, {p1, c420, c420},
+    c.push_back({"RGBToYUV420_8u_P3",
+                 {p1, p1, p1},
+                 {p1, c420, c420},
                  [=](const Ptrs& p, RegionSize s) {
                      return vokiRGBToYUV420_8u_P3(planes3(p).data(), dplanes3(p).data(), s);
                  },
-                 refP3, true});
-    c.push_back({"BGRToYUV420_8u_AC4P3R", {p4}, {p1, c420, c420},
+                 refP3,
+                 true});
+    c.push_back({"BGRToYUV420_8u_AC4P3R",
+                 {p4},
+                 {p1, c420, c420},
                  [=](const Ptrs& p, RegionSize s) {
                      const int32_t ds[3] = {p.ds[0], p.ds[1], p.ds[2]};
                      return vokiBGRToYUV420_8u_AC4P3R(p.s[0], p.ss[0], dplanes3(p).data(), ds, s);
@@ -161,27 +192,40 @@ std::vector<Case> cases() {
     auto decP3 = [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
         refDecode(s, e, w, h, Dst::Planes, 0, q16A, q16A);
     };
-    c.push_back({"YUV420ToRGB_8u_P3C3R", {p1, c420, c420}, {p3},
+    c.push_back({"YUV420ToRGB_8u_P3C3R",
+                 {p1, c420, c420},
+                 {p3},
                  [=](const Ptrs& p, RegionSize s) {
                      const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
                      return vokiYUV420ToRGB_8u_P3C3R(planes3(p).data(), ss, p.d[0], p.ds[0], s);
                  },
                  decC3});
-    c.push_back({"YUV420ToRGB_8u_P3C3", {p1, c420, c420}, {p3},
-                 [=](const Ptrs& p, RegionSize s) { return vokiYUV420ToRGB_8u_P3C3(planes3(p).data(), p.d[0], s); },
-                 decC3, true});
-    c.push_back({"YUV420ToRGB_8u_P3R", {p1, c420, c420}, {p1, p1, p1},
+    c.push_back(
+        {"YUV420ToRGB_8u_P3C3",
+         {p1, c420, c420},
+         {p3},
+         [=](const Ptrs& p, RegionSize s) { return vokiYUV420ToRGB_8u_P3C3(planes3(p).data(), p.d[0], s); },
+         decC3,
+         true});
+    c.push_back({"YUV420ToRGB_8u_P3R",
+                 {p1, c420, c420},
+                 {p1, p1, p1},
                  [=](const Ptrs& p, RegionSize s) {
                      const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
                      return vokiYUV420ToRGB_8u_P3R(planes3(p).data(), ss, dplanes3(p).data(), p.ds[0], s);
                  },
                  decP3});
-    c.push_back({"YUV420ToRGB_8u_P3", {p1, c420, c420}, {p1, p1, p1},
+    c.push_back({"YUV420ToRGB_8u_P3",
+                 {p1, c420, c420},
+                 {p1, p1, p1},
                  [=](const Ptrs& p, RegionSize s) {
                      return vokiYUV420ToRGB_8u_P3(planes3(p).data(), dplanes3(p).data(), s);
                  },
-                 decP3, true});
-    c.push_back({"YUV420ToRGB_8u_P3AC4R", {p1, c420, c420}, {p4},
+                 decP3,
+                 true});
+    c.push_back({"YUV420ToRGB_8u_P3AC4R",
+                 {p1, c420, c420},
+                 {p4},
                  [=](const Ptrs& p, RegionSize s) {
                      const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
                      return vokiYUV420ToRGB_8u_P3AC4R(planes3(p).data(), ss, p.d[0], p.ds[0], s);
@@ -189,7 +233,9 @@ std::vector<Case> cases() {
                  [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
                      refDecode(s, e, w, h, Dst::RGBA0, (w >> 1) & ~1, y16, q16ARound);
                  }});
-    c.push_back({"YUV420ToBGR_8u_P3C3R", {p1, c420, c420}, {p3},
+    c.push_back({"YUV420ToBGR_8u_P3C3R",
+                 {p1, c420, c420},
+                 {p3},
                  [=](const Ptrs& p, RegionSize s) {
                      const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
                      return vokiYUV420ToBGR_8u_P3C3R(planes3(p).data(), ss, p.d[0], p.ds[0], s);
@@ -204,7 +250,9 @@ std::vector<Case> cases() {
 
 class Yuv420 : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Yuv420, MatchesReferenceOverWidthsHeightsAndLayouts) { sweep(GetParam(), kit::sweepWidths(), heights()); }
+TEST_P(Yuv420, MatchesReferenceOverWidthsHeightsAndLayouts) {
+    sweep(GetParam(), kit::sweepWidths(), heights());
+}
 
 TEST_P(Yuv420, ReadsAndWritesOnlyItsPlanes) { guarded(GetParam(), kit::sweepWidths(40), 4); }
 
@@ -315,17 +363,25 @@ TEST(Yuv420Values, DecodersOnExtremesAndTheInverseSets) {
         Tri yuv, rgb;
     };
     const Row rows[] = {
-        {"RGB", {0, 0, 0}, {0, 124, 0}},       {"BGR", {0, 0, 0}, {0, 124, 0}},
-        {"P3", {0, 0, 0}, {0, 124, 0}},        {"AC4", {0, 0, 0}, {0, 125, 0}},
-        {"RGB", {255, 255, 255}, {255, 130, 255}}, {"BGR", {255, 255, 255}, {255, 130, 255}},
-        {"P3", {255, 255, 255}, {255, 131, 255}},  {"AC4", {255, 255, 255}, {255, 131, 255}},
-        {"RGB", {21, 0, 23}, {0, 131, 0}},     {"BGR", {21, 0, 23}, {0, 132, 0}},
-        {"RGB", {93, 128, 128}, {93, 93, 93}}, {"BGR", {93, 128, 128}, {93, 93, 93}},
-        {"P3", {93, 128, 128}, {93, 93, 93}},  {"AC4", {93, 128, 128}, {93, 93, 93}},
+        {"RGB", {0, 0, 0}, {0, 124, 0}},
+        {"BGR", {0, 0, 0}, {0, 124, 0}},
+        {"P3", {0, 0, 0}, {0, 124, 0}},
+        {"AC4", {0, 0, 0}, {0, 125, 0}},
+        {"RGB", {255, 255, 255}, {255, 130, 255}},
+        {"BGR", {255, 255, 255}, {255, 130, 255}},
+        {"P3", {255, 255, 255}, {255, 131, 255}},
+        {"AC4", {255, 255, 255}, {255, 131, 255}},
+        {"RGB", {21, 0, 23}, {0, 131, 0}},
+        {"BGR", {21, 0, 23}, {0, 132, 0}},
+        {"RGB", {93, 128, 128}, {93, 93, 93}},
+        {"BGR", {93, 128, 128}, {93, 93, 93}},
+        {"P3", {93, 128, 128}, {93, 93, 93}},
+        {"AC4", {93, 128, 128}, {93, 93, 93}},
     };
     for (const Row& r : rows) {
         const Tri got = decode2x2(r.fn, r.yuv);
-        EXPECT_EQ(got[1], r.rgb[1]) << r.fn << " " << int(r.yuv[0]) << "," << int(r.yuv[1]) << "," << int(r.yuv[2]);
+        EXPECT_EQ(got[1], r.rgb[1]) << r.fn << " " << int(r.yuv[0]) << "," << int(r.yuv[1]) << ","
+                                    << int(r.yuv[2]);
         if (r.yuv[0] == 93 || r.yuv[0] == 255 || r.yuv[1] == 0) {
             EXPECT_EQ(got[0], r.rgb[0]) << r.fn;
             EXPECT_EQ(got[2], r.rgb[2]) << r.fn;
@@ -345,26 +401,47 @@ TEST(Yuv420Args, OrderNullStridesAndTheBgrMinimum) {
     const uint8_t* s = a.data();
     const RegionSize ok{8, 4}, bad{0, 4};
     std::vector<kit::ArgCase> cases = {
-        {"C3P3R null src", [&] { return vokiRGBToYUV420_8u_C3P3R(nullptr, 96, dp, st, bad); }, StatusNullPointer},
+        {"C3P3R null src", [&] { return vokiRGBToYUV420_8u_C3P3R(nullptr, 96, dp, st, bad); },
+         StatusNullPointer},
         {"C3P3R size", [&] { return vokiRGBToYUV420_8u_C3P3R(s, 96, dpNull, st, bad); }, StatusBadSize},
-        {"C3P3R null plane", [&] { return vokiRGBToYUV420_8u_C3P3R(s, 96, dpNull, st, ok); }, StatusNullPointer},
-        {"C3P3R null strides", [&] { return vokiRGBToYUV420_8u_C3P3R(s, 96, dp, nullptr, ok); }, StatusNullPointer},
+        {"C3P3R null plane", [&] { return vokiRGBToYUV420_8u_C3P3R(s, 96, dpNull, st, ok); },
+         StatusNullPointer},
+        {"C3P3R null strides", [&] { return vokiRGBToYUV420_8u_C3P3R(s, 96, dp, nullptr, ok); },
+         StatusNullPointer},
         {"C3P3 null plane", [&] { return vokiRGBToYUV420_8u_C3P3(s, dpNull, ok); }, StatusNullPointer},
-        {"P3R null src plane", [&] { return vokiRGBToYUV420_8u_P3R(spNull, 96, dp, st, ok); }, StatusNullPointer},
-        {"P3R null strides", [&] { return vokiRGBToYUV420_8u_P3R(sp, 96, dp, nullptr, ok); }, StatusNullPointer},
-        {"P3 size", [&] { return vokiRGBToYUV420_8u_P3(spNull, dp, {8, -2}); }, StatusBadSize},
-        {"AC4P3R null strides", [&] { return vokiBGRToYUV420_8u_AC4P3R(s, 96, dp, nullptr, ok); }, StatusNullPointer},
-        {"AC4P3R null dst", [&] { return vokiBGRToYUV420_8u_AC4P3R(s, 96, nullptr, st, ok); }, StatusNullPointer},
+        {"P3R null src plane", [&] { return vokiRGBToYUV420_8u_P3R(spNull, 96, dp, st, ok); },
+         StatusNullPointer},
+        {"P3R null strides", [&] { return vokiRGBToYUV420_8u_P3R(sp, 96, dp, nullptr, ok); },
+         StatusNullPointer},
+        {"P3 size",
+         [&] {
+             return vokiRGBToYUV420_8u_P3(spNull, dp, {8, -2});
+         },
+         StatusBadSize},
+        {"AC4P3R null strides", [&] { return vokiBGRToYUV420_8u_AC4P3R(s, 96, dp, nullptr, ok); },
+         StatusNullPointer},
+        {"AC4P3R null dst", [&] { return vokiBGRToYUV420_8u_AC4P3R(s, 96, nullptr, st, ok); },
+         StatusNullPointer},
         {"P3C3R null strides", [&] { return vokiYUV420ToRGB_8u_P3C3R(sp, nullptr, b.data(), 96, ok); },
          StatusNullPointer},
-        {"P3C3R null plane", [&] { return vokiYUV420ToRGB_8u_P3C3R(spNull, st, b.data(), 96, ok); }, StatusNullPointer},
+        {"P3C3R null plane", [&] { return vokiYUV420ToRGB_8u_P3C3R(spNull, st, b.data(), 96, ok); },
+         StatusNullPointer},
         {"P3C3 null dst", [&] { return vokiYUV420ToRGB_8u_P3C3(sp, nullptr, ok); }, StatusNullPointer},
-        {"dec P3R null dst plane", [&] { return vokiYUV420ToRGB_8u_P3R(sp, st, dpNull, 96, ok); }, StatusNullPointer},
+        {"dec P3R null dst plane", [&] { return vokiYUV420ToRGB_8u_P3R(sp, st, dpNull, 96, ok); },
+         StatusNullPointer},
         {"dec P3 size", [&] { return vokiYUV420ToRGB_8u_P3(sp, dp, bad); }, StatusBadSize},
         {"P3AC4R null strides", [&] { return vokiYUV420ToRGB_8u_P3AC4R(sp, nullptr, b.data(), 96, ok); },
          StatusNullPointer},
-        {"BGR width 1", [&] { return vokiYUV420ToBGR_8u_P3C3R(sp, st, b.data(), 96, {1, 4}); }, StatusBadSize},
-        {"BGR height 1", [&] { return vokiYUV420ToBGR_8u_P3C3R(sp, st, b.data(), 96, {8, 1}); }, StatusBadSize},
+        {"BGR width 1",
+         [&] {
+             return vokiYUV420ToBGR_8u_P3C3R(sp, st, b.data(), 96, {1, 4});
+         },
+         StatusBadSize},
+        {"BGR height 1",
+         [&] {
+             return vokiYUV420ToBGR_8u_P3C3R(sp, st, b.data(), 96, {8, 1});
+         },
+         StatusBadSize},
         {"BGR null strides", [&] { return vokiYUV420ToBGR_8u_P3C3R(sp, nullptr, b.data(), 96, ok); },
          StatusNullPointer},
     };

@@ -37,7 +37,8 @@ void encRow(const EncIO& io, int64_t n, int64_t blockEnd, const PairEnc& block, 
     }
     if (n & 1) odd(io, n - 1, io.px(n - 1));
 }
-void decRow(const DecIO& io, int64_t n, int64_t blockEnd, const PixDec& block, const PixDec& pair, const PixDec& odd) {
+void decRow(const DecIO& io, int64_t n, int64_t blockEnd, const PixDec& block, const PixDec& pair,
+            const PixDec& odd) {
     for (int64_t x = 0; x < n; ++x) {
         const PixDec& f = x < blockEnd ? block : x < (n & ~int64_t(1)) ? pair : odd;
         const ref::Rgb r = f(io.y(x), io.u(x >> 1), io.v(x >> 1));
@@ -62,22 +63,31 @@ std::function<void(const EncIO&, int64_t, Tri)> oddQ15(int rB, int rR) {
 const PixDec y2 = [](int y, int u, int v) { return ref::decBlockY2(y, u, v, ref::Q13B); };
 const PixDec y16 = ref::decBlockY16;
 const PixDec q16A = [](int y, int u, int v) { return ref::decQ16(y, u, v, ref::Q16A, 0, 0, 0); };
-const PixDec q16ARound = [](int y, int u, int v) { return ref::decQ16(y, u, v, ref::Q16A, 32768, 32768, 32768); };
+const PixDec q16ARound = [](int y, int u, int v) {
+    return ref::decQ16(y, u, v, ref::Q16A, 32768, 32768, 32768);
+};
 const PixDec q13 = ref::decQ13;
 
 // Row readers and writers over the planes of one row (or of a whole image,
 // when the planes are contiguous and accessed from row 0).
 EncIO encC3ToPlanes(const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v) {
-    return {[=](int64_t x) { return Tri{s[3 * x], s[3 * x + 1], s[3 * x + 2]}; },
+    return {[=](int64_t x) {
+                return Tri{s[3 * x], s[3 * x + 1], s[3 * x + 2]};
+            },
             [=](int64_t x, uint8_t b) { y[x] = b; }, [=](int64_t k, uint8_t b) { u[k] = b; },
             [=](int64_t k, uint8_t b) { v[k] = b; }};
 }
-EncIO encP3ToPlanes(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* y, uint8_t* u, uint8_t* v) {
-    return {[=](int64_t x) { return Tri{r[x], g[x], b[x]}; }, [=](int64_t x, uint8_t c) { y[x] = c; },
-            [=](int64_t k, uint8_t c) { u[k] = c; }, [=](int64_t k, uint8_t c) { v[k] = c; }};
+EncIO encP3ToPlanes(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* y, uint8_t* u,
+                    uint8_t* v) {
+    return {[=](int64_t x) {
+                return Tri{r[x], g[x], b[x]};
+            },
+            [=](int64_t x, uint8_t c) { y[x] = c; }, [=](int64_t k, uint8_t c) { u[k] = c; },
+            [=](int64_t k, uint8_t c) { v[k] = c; }};
 }
 DecIO decPlanes(const uint8_t* y, const uint8_t* u, const uint8_t* v, std::function<void(int64_t, Tri)> out) {
-    return {[=](int64_t x) { return y[x]; }, [=](int64_t k) { return u[k]; }, [=](int64_t k) { return v[k]; }, out};
+    return {[=](int64_t x) { return y[x]; }, [=](int64_t k) { return u[k]; }, [=](int64_t k) { return v[k]; },
+            out};
 }
 std::function<void(int64_t, Tri)> toPixels(uint8_t* d, int stride, bool alphaZero) {
     return [=](int64_t x, Tri t) {
@@ -106,7 +116,9 @@ void decP3Row(const DecIO& io, int64_t n) { decRow(io, n, by16(n), y2, q16A, q13
 std::vector<Case> cases() {
     const Dim p3 = full(3), p4 = full(4), p2 = full(2), p1 = full(1);
     std::vector<Case> c;
-    c.push_back({"RGBToYUV422_8u_C3C2R", {p3}, {p2},
+    c.push_back({"RGBToYUV422_8u_C3C2R",
+                 {p3},
+                 {p2},
                  [](const Ptrs& p, RegionSize s) {
                      return vokiRGBToYUV422_8u_C3C2R(p.s[0], p.ss[0], p.d[0], p.ds[0], s);
                  },
@@ -114,17 +126,22 @@ std::vector<Case> cases() {
                      for (int y = 0; y < h; ++y) {
                          const uint8_t* sr = row(s, 0, y);
                          uint8_t* d = row(e, 0, y);
-                         EncIO io{[=](int64_t x) { return Tri{sr[3 * x], sr[3 * x + 1], sr[3 * x + 2]}; },
+                         EncIO io{[=](int64_t x) {
+                                      return Tri{sr[3 * x], sr[3 * x + 1], sr[3 * x + 2]};
+                                  },
                                   [=](int64_t x, uint8_t b) { d[2 * x] = b; },
                                   [=](int64_t k, uint8_t b) { d[4 * k + 1] = b; },
                                   [=](int64_t k, uint8_t b) { d[4 * k + 3] = b; }};
-                         encRow(io, w, by16(w), split(1), q16(32768, 32768), [](const EncIO& o, int64_t x, Tri p) {
-                             const ref::Yuv r = ref::encDiffQ16(p[0], p[1], p[2], 32768, 32768);
-                             o.y(x, r.y), o.u(x >> 1, r.u);  // no V byte for the odd last pixel
-                         });
+                         encRow(io, w, by16(w), split(1), q16(32768, 32768),
+                                [](const EncIO& o, int64_t x, Tri p) {
+                                    const ref::Yuv r = ref::encDiffQ16(p[0], p[1], p[2], 32768, 32768);
+                                    o.y(x, r.y), o.u(x >> 1, r.u);  // no V byte for the odd last pixel
+                                });
                      }
                  }});
-    c.push_back({"RGBToYUV422_8u_C3P3R", {p3}, {p1, c422, c422},
+    c.push_back({"RGBToYUV422_8u_C3P3R",
+                 {p3},
+                 {p1, c422, c422},
                  [](const Ptrs& p, RegionSize s) {
                      uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
                      const int32_t ds[3] = {p.ds[0], p.ds[1], p.ds[2]};
@@ -135,7 +152,9 @@ std::vector<Case> cases() {
                          encC3P3Row(encC3ToPlanes(row(s, 0, y), row(e, 0, y), row(e, 1, y), row(e, 2, y)), w,
                                     p.allMultiplesOf16());
                  }});
-    c.push_back({"RGBToYUV422_8u_P3R", {p1, p1, p1}, {p1, c422, c422},
+    c.push_back({"RGBToYUV422_8u_P3R",
+                 {p1, p1, p1},
+                 {p1, c422, c422},
                  [](const Ptrs& p, RegionSize s) {
                      const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                      uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
@@ -144,11 +163,13 @@ std::vector<Case> cases() {
                  },
                  [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
                      for (int y = 0; y < h; ++y)
-                         encP3Row(encP3ToPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), row(e, 0, y), row(e, 1, y),
-                                                row(e, 2, y)),
+                         encP3Row(encP3ToPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), row(e, 0, y),
+                                                row(e, 1, y), row(e, 2, y)),
                                   w);
                  }});
-    Case rgbP3{"RGBToYUV422_8u_P3", {p1, p1, p1}, {p1, c422, c422},
+    Case rgbP3{"RGBToYUV422_8u_P3",
+               {p1, p1, p1},
+               {p1, c422, c422},
                [](const Ptrs& p, RegionSize s) {
                    const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                    uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
@@ -156,28 +177,34 @@ std::vector<Case> cases() {
                },
                [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
                    auto io = [&](int y) {
-                       return encP3ToPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), row(e, 0, y), row(e, 1, y),
-                                            row(e, 2, y));
+                       return encP3ToPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), row(e, 0, y),
+                                            row(e, 1, y), row(e, 2, y));
                    };
                    if (wholeImage(w, h)) return encP3Row(io(0), int64_t(w) * h);
                    for (int y = 0; y < h; ++y) encP3Row(io(y), w);
                }};
     rgbP3.tightOnly = true;
     c.push_back(rgbP3);
-    Case rgbC3P3{"RGBToYUV422_8u_C3P3", {p3}, {p1, c422, c422},
+    Case rgbC3P3{"RGBToYUV422_8u_C3P3",
+                 {p3},
+                 {p1, c422, c422},
                  [](const Ptrs& p, RegionSize s) {
                      uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
                      return vokiRGBToYUV422_8u_C3P3(p.s[0], d, s);
                  },
                  [](const Planes& s, Planes& e, int w, int h, const Ptrs& p) {
-                     auto io = [&](int y) { return encC3ToPlanes(row(s, 0, y), row(e, 0, y), row(e, 1, y), row(e, 2, y)); };
+                     auto io = [&](int y) {
+                         return encC3ToPlanes(row(s, 0, y), row(e, 0, y), row(e, 1, y), row(e, 2, y));
+                     };
                      // The whole-image path always takes the unaligned kernel.
                      if (wholeImage(w, h)) return encC3P3Row(io(0), int64_t(w) * h, false);
                      for (int y = 0; y < h; ++y) encC3P3Row(io(y), w, p.allMultiplesOf16());
                  }};
     rgbC3P3.tightOnly = true;
     c.push_back(rgbC3P3);
-    c.push_back({"YUV422ToRGB_8u_C2C3R", {p2}, {p3},
+    c.push_back({"YUV422ToRGB_8u_C2C3R",
+                 {p2},
+                 {p3},
                  [](const Ptrs& p, RegionSize s) {
                      return vokiYUV422ToRGB_8u_C2C3R(p.s[0], p.ss[0], p.d[0], p.ds[0], s);
                  },
@@ -190,13 +217,16 @@ std::vector<Case> cases() {
                              continue;
                          }
                          // The odd last pixel reads V from the byte before its Y.
-                         DecIO io{[=](int64_t x) { return sr[2 * x]; }, [=](int64_t k) { return sr[4 * k + 1]; },
+                         DecIO io{[=](int64_t x) { return sr[2 * x]; },
+                                  [=](int64_t k) { return sr[4 * k + 1]; },
                                   [=](int64_t k) { return 2 * k + 1 == w ? sr[4 * k - 1] : sr[4 * k + 3]; },
                                   toPixels(row(e, 0, y), 3, false)};
                          decRow(io, w, by16(w), y2, q16ARound, q16ARound);
                      }
                  }});
-    c.push_back({"YUV422ToRGB_8u_P3C3R", {p1, c422, c422}, {p3},
+    c.push_back({"YUV422ToRGB_8u_P3C3R",
+                 {p1, c422, c422},
+                 {p3},
                  [](const Ptrs& p, RegionSize s) {
                      const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                      const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
@@ -204,10 +234,13 @@ std::vector<Case> cases() {
                  },
                  [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
                      for (int y = 0; y < h; ++y)
-                         decP3C3Row(decPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), toPixels(row(e, 0, y), 3, false)),
+                         decP3C3Row(decPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y),
+                                              toPixels(row(e, 0, y), 3, false)),
                                     w);
                  }});
-    c.push_back({"YUV422ToRGB_8u_P3R", {p1, c422, c422}, {p1, p1, p1},
+    c.push_back({"YUV422ToRGB_8u_P3R",
+                 {p1, c422, c422},
+                 {p1, p1, p1},
                  [](const Ptrs& p, RegionSize s) {
                      const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                      const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
@@ -220,7 +253,9 @@ std::vector<Case> cases() {
                                             toPlanes(row(e, 0, y), row(e, 1, y), row(e, 2, y))),
                                   w);
                  }});
-    Case decP3{"YUV422ToRGB_8u_P3", {p1, c422, c422}, {p1, p1, p1},
+    Case decP3{"YUV422ToRGB_8u_P3",
+               {p1, c422, c422},
+               {p1, p1, p1},
                [](const Ptrs& p, RegionSize s) {
                    const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                    uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
@@ -236,31 +271,37 @@ std::vector<Case> cases() {
                }};
     decP3.tightOnly = true;
     c.push_back(decP3);
-    Case decP3C3{"YUV422ToRGB_8u_P3C3", {p1, c422, c422}, {p3},
+    Case decP3C3{"YUV422ToRGB_8u_P3C3",
+                 {p1, c422, c422},
+                 {p3},
                  [](const Ptrs& p, RegionSize s) {
                      const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                      return vokiYUV422ToRGB_8u_P3C3(a, p.d[0], s);
                  },
                  [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
                      auto io = [&](int y) {
-                         return decPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), toPixels(row(e, 0, y), 3, false));
+                         return decPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y),
+                                          toPixels(row(e, 0, y), 3, false));
                      };
                      if (wholeImage(w, h)) return decP3C3Row(io(0), int64_t(w) * h);
                      for (int y = 0; y < h; ++y) decP3C3Row(io(y), w);
                  }};
     decP3C3.tightOnly = true;
     c.push_back(decP3C3);
-    c.push_back({"YUV422ToRGB_8u_P3AC4R", {p1, c422, c422}, {p4},
-                 [](const Ptrs& p, RegionSize s) {
-                     const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
-                     const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
-                     return vokiYUV422ToRGB_8u_P3AC4R(a, ss, p.d[0], p.ds[0], s);
-                 },
-                 [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
-                     for (int y = 0; y < h; ++y)
-                         decRow(decPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), toPixels(row(e, 0, y), 4, true)), w,
-                                w & ~3, y16, q16A, q16A);
-                 }});
+    c.push_back(
+        {"YUV422ToRGB_8u_P3AC4R",
+         {p1, c422, c422},
+         {p4},
+         [](const Ptrs& p, RegionSize s) {
+             const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
+             const int32_t ss[3] = {p.ss[0], p.ss[1], p.ss[2]};
+             return vokiYUV422ToRGB_8u_P3AC4R(a, ss, p.d[0], p.ds[0], s);
+         },
+         [](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
+             for (int y = 0; y < h; ++y)
+                 decRow(decPlanes(row(s, 0, y), row(s, 1, y), row(s, 2, y), toPixels(row(e, 0, y), 4, true)),
+                        w, w & ~3, y16, q16A, q16A);
+         }});
     return c;
 }
 
@@ -311,8 +352,8 @@ TEST(Yuv422Values, PackedEncoderBlackAndOddWidth) {
     EXPECT_EQ(dst[3], 128);
     std::fill(dst.begin(), dst.end(), 0xAB);
     ASSERT_EQ(StatusOk, vokiRGBToYUV422_8u_C3C2R(src.data(), 48, dst.data(), 32, {7, 1}));
-    EXPECT_EQ(dst[12], 0);    // Y of pixel 6
-    EXPECT_EQ(dst[13], 128);  // its U
+    EXPECT_EQ(dst[12], 0);     // Y of pixel 6
+    EXPECT_EQ(dst[13], 128);   // its U
     EXPECT_EQ(dst[14], 0xAB);  // 14 bytes written, no more
 }
 
@@ -391,29 +432,49 @@ TEST(Yuv422Args, OrderAndNullStrideArrays) {
     const uint8_t* s = a.data();
     const RegionSize ok{8, 2}, bad{8, 0};
     std::vector<kit::ArgCase> cases = {
-        {"C3C2R null src", [&] { return vokiRGBToYUV422_8u_C3C2R(nullptr, 96, b.data(), 96, bad); }, StatusNullPointer},
-        {"C3C2R size", [&] { return vokiRGBToYUV422_8u_C3C2R(s, 96, b.data(), 96, {0, 1}); }, StatusBadSize},
-        {"C3P3R null array", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, nullptr, st, ok); }, StatusNullPointer},
+        {"C3C2R null src", [&] { return vokiRGBToYUV422_8u_C3C2R(nullptr, 96, b.data(), 96, bad); },
+         StatusNullPointer},
+        {"C3C2R size",
+         [&] {
+             return vokiRGBToYUV422_8u_C3C2R(s, 96, b.data(), 96, {0, 1});
+         },
+         StatusBadSize},
+        {"C3P3R null array", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, nullptr, st, ok); },
+         StatusNullPointer},
         {"C3P3R size first", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, dpNull, st, bad); }, StatusBadSize},
-        {"C3P3R null plane", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, dpNull, st, ok); }, StatusNullPointer},
-        {"C3P3R null strides", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, dp, nullptr, ok); }, StatusNullPointer},
-        {"C3P3R size before strides", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, dp, nullptr, bad); }, StatusBadSize},
+        {"C3P3R null plane", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, dpNull, st, ok); },
+         StatusNullPointer},
+        {"C3P3R null strides", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, dp, nullptr, ok); },
+         StatusNullPointer},
+        {"C3P3R size before strides", [&] { return vokiRGBToYUV422_8u_C3P3R(s, 96, dp, nullptr, bad); },
+         StatusBadSize},
         {"P3R null plane", [&] { return vokiRGBToYUV422_8u_P3R(spNull, 96, dp, st, ok); }, StatusNullPointer},
-        {"P3R null strides", [&] { return vokiRGBToYUV422_8u_P3R(sp, 96, dp, nullptr, ok); }, StatusNullPointer},
+        {"P3R null strides", [&] { return vokiRGBToYUV422_8u_P3R(sp, 96, dp, nullptr, ok); },
+         StatusNullPointer},
         {"P3 null dst plane", [&] { return vokiRGBToYUV422_8u_P3(sp, dpNull, ok); }, StatusNullPointer},
         {"P3 size", [&] { return vokiRGBToYUV422_8u_P3(sp, dpNull, bad); }, StatusBadSize},
         {"C3P3 null dst", [&] { return vokiRGBToYUV422_8u_C3P3(s, nullptr, ok); }, StatusNullPointer},
-        {"C2C3R null dst", [&] { return vokiYUV422ToRGB_8u_C2C3R(s, 96, nullptr, 96, ok); }, StatusNullPointer},
-        {"P3C3R null plane", [&] { return vokiYUV422ToRGB_8u_P3C3R(spNull, st, b.data(), 96, ok); }, StatusNullPointer},
+        {"C2C3R null dst", [&] { return vokiYUV422ToRGB_8u_C2C3R(s, 96, nullptr, 96, ok); },
+         StatusNullPointer},
+        {"P3C3R null plane", [&] { return vokiYUV422ToRGB_8u_P3C3R(spNull, st, b.data(), 96, ok); },
+         StatusNullPointer},
         {"P3C3R null strides", [&] { return vokiYUV422ToRGB_8u_P3C3R(sp, nullptr, b.data(), 96, ok); },
          StatusNullPointer},
-        {"dec P3R null dst plane", [&] { return vokiYUV422ToRGB_8u_P3R(sp, st, dpNull, 96, ok); }, StatusNullPointer},
-        {"dec P3R null strides", [&] { return vokiYUV422ToRGB_8u_P3R(sp, nullptr, dp, 96, ok); }, StatusNullPointer},
-        {"dec P3 size", [&] { return vokiYUV422ToRGB_8u_P3(sp, dp, {-1, 4}); }, StatusBadSize},
-        {"dec P3C3 null src", [&] { return vokiYUV422ToRGB_8u_P3C3(nullptr, b.data(), ok); }, StatusNullPointer},
+        {"dec P3R null dst plane", [&] { return vokiYUV422ToRGB_8u_P3R(sp, st, dpNull, 96, ok); },
+         StatusNullPointer},
+        {"dec P3R null strides", [&] { return vokiYUV422ToRGB_8u_P3R(sp, nullptr, dp, 96, ok); },
+         StatusNullPointer},
+        {"dec P3 size",
+         [&] {
+             return vokiYUV422ToRGB_8u_P3(sp, dp, {-1, 4});
+         },
+         StatusBadSize},
+        {"dec P3C3 null src", [&] { return vokiYUV422ToRGB_8u_P3C3(nullptr, b.data(), ok); },
+         StatusNullPointer},
         {"P3AC4R null strides", [&] { return vokiYUV422ToRGB_8u_P3AC4R(sp, nullptr, b.data(), 96, ok); },
          StatusNullPointer},
-        {"P3AC4R size", [&] { return vokiYUV422ToRGB_8u_P3AC4R(spNull, st, b.data(), 96, bad); }, StatusBadSize},
+        {"P3AC4R size", [&] { return vokiYUV422ToRGB_8u_P3AC4R(spNull, st, b.data(), 96, bad); },
+         StatusBadSize},
     };
     kit::expectArgChecks(cases, {&a, &b, &c, &d});
 }

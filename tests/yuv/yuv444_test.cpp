@@ -53,8 +53,8 @@ int none(int) { return 0; }
 int by8(int w) { return w & ~7; }
 int by16(int w) { return w & ~15; }
 
-std::function<void(const Planes&, Planes&, int, int, const Ptrs&)> ref444(Px in, Px out, Limit limit, Recipe block,
-                                                                          Recipe tail) {
+std::function<void(const Planes&, Planes&, int, int, const Ptrs&)> ref444(Px in, Px out, Limit limit,
+                                                                          Recipe block, Recipe tail) {
     return [=](const Planes& s, Planes& e, int w, int h, const Ptrs&) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -69,26 +69,39 @@ const RegionSize kNoSize{0, 0};
 std::vector<Case> cases() {
     const Dim p3 = full(3), p4 = full(4), p1 = full(1);
     std::vector<Case> c;
-    c.push_back({"RGBToYUV_8u_C3R", {p3}, {p3},
-                 [](const Ptrs& p, RegionSize s) { return vokiRGBToYUV_8u_C3R(p.s[0], p.ss[0], p.d[0], p.ds[0], s); },
-                 ref444(Px::C3, Px::C3, by16, blockDirect, diffQ16(0, 32767))});
-    c.push_back({"RGBToYUV_8u_AC4R", {p4}, {p4},
-                 [](const Ptrs& p, RegionSize s) { return vokiRGBToYUV_8u_AC4R(p.s[0], p.ss[0], p.d[0], p.ds[0], s); },
+    c.push_back(
+        {"RGBToYUV_8u_C3R",
+         {p3},
+         {p3},
+         [](const Ptrs& p, RegionSize s) { return vokiRGBToYUV_8u_C3R(p.s[0], p.ss[0], p.d[0], p.ds[0], s); },
+         ref444(Px::C3, Px::C3, by16, blockDirect, diffQ16(0, 32767))});
+    c.push_back({"RGBToYUV_8u_AC4R",
+                 {p4},
+                 {p4},
+                 [](const Ptrs& p, RegionSize s) {
+                     return vokiRGBToYUV_8u_AC4R(p.s[0], p.ss[0], p.d[0], p.ds[0], s);
+                 },
                  ref444(Px::AC4, Px::AC4, none, nullptr, diffQ16(32768, 32768))});
-    c.push_back({"RGBToYUV_8u_C3P3R", {p3}, {p1, p1, p1},
+    c.push_back({"RGBToYUV_8u_C3P3R",
+                 {p3},
+                 {p1, p1, p1},
                  [](const Ptrs& p, RegionSize s) {
                      uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
                      return vokiRGBToYUV_8u_C3P3R(p.s[0], p.ss[0], d, p.ds[0], s);
                  },
                  ref444(Px::C3, Px::P3, by8, blockDirect, diffQ16(0, 32767))});
-    c.push_back({"RGBToYUV_8u_P3R", {p1, p1, p1}, {p1, p1, p1},
+    c.push_back({"RGBToYUV_8u_P3R",
+                 {p1, p1, p1},
+                 {p1, p1, p1},
                  [](const Ptrs& p, RegionSize s) {
                      const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                      uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
                      return vokiRGBToYUV_8u_P3R(a, p.ss[0], d, p.ds[0], s);
                  },
                  ref444(Px::P3, Px::P3, by16, blockDirect, directQ15)});
-    c.push_back({"RGBToYUV_8u_AC4P4R", {p4}, {p1, p1, p1, p1},
+    c.push_back({"RGBToYUV_8u_AC4P4R",
+                 {p4},
+                 {p1, p1, p1, p1},
                  [](const Ptrs& p, RegionSize s) {
                      uint8_t* const d[4] = {p.d[0], p.d[1], p.d[2], p.d[3]};
                      return vokiRGBToYUV_8u_AC4P4R(p.s[0], p.ss[0], d, p.ds[0], s);
@@ -98,31 +111,45 @@ std::vector<Case> cases() {
                      for (int y = 0; y < h; ++y)
                          for (int x = 0; x < w; ++x) row(e, 3, y)[x] = row(s, 0, y)[4 * x + 3];
                  }});
-    c.push_back({"YUVToRGB_8u_C3R", {p3}, {p3},
-                 [](const Ptrs& p, RegionSize s) { return vokiYUVToRGB_8u_C3R(p.s[0], p.ss[0], p.d[0], p.ds[0], s); },
-                 ref444(Px::C3, Px::C3, by8, decY1, decQ16(ref::Q16A, 32768, 0, 32768))});
-    c.push_back({"YUVToRGB_8u_AC4R", {p4}, {p4},
-                 [](const Ptrs& p, RegionSize s) { return vokiYUVToRGB_8u_AC4R(p.s[0], p.ss[0], p.d[0], p.ds[0], s); },
+    c.push_back(
+        {"YUVToRGB_8u_C3R",
+         {p3},
+         {p3},
+         [](const Ptrs& p, RegionSize s) { return vokiYUVToRGB_8u_C3R(p.s[0], p.ss[0], p.d[0], p.ds[0], s); },
+         ref444(Px::C3, Px::C3, by8, decY1, decQ16(ref::Q16A, 32768, 0, 32768))});
+    c.push_back({"YUVToRGB_8u_AC4R",
+                 {p4},
+                 {p4},
+                 [](const Ptrs& p, RegionSize s) {
+                     return vokiYUVToRGB_8u_AC4R(p.s[0], p.ss[0], p.d[0], p.ds[0], s);
+                 },
                  ref444(Px::AC4, Px::AC4, none, nullptr, decQ16(ref::Q16A, 32768, 0, 32768))});
-    c.push_back({"YUVToRGB_8u_P3C3R", {p1, p1, p1}, {p3},
+    c.push_back({"YUVToRGB_8u_P3C3R",
+                 {p1, p1, p1},
+                 {p3},
                  [](const Ptrs& p, RegionSize s) {
                      const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                      return vokiYUVToRGB_8u_P3C3R(a, p.ss[0], p.d[0], p.ds[0], s);
                  },
                  ref444(Px::P3, Px::C3, by16, decY2, decQ16(ref::Q16B, 0, 0, 0))});
-    c.push_back({"YUVToRGB_8u_P3R", {p1, p1, p1}, {p1, p1, p1},
+    c.push_back({"YUVToRGB_8u_P3R",
+                 {p1, p1, p1},
+                 {p1, p1, p1},
                  [](const Ptrs& p, RegionSize s) {
                      const uint8_t* const a[3] = {p.s[0], p.s[1], p.s[2]};
                      uint8_t* const d[3] = {p.d[0], p.d[1], p.d[2]};
                      return vokiYUVToRGB_8u_P3R(a, p.ss[0], d, p.ds[0], s);
                  },
                  ref444(Px::P3, Px::P3, none, nullptr, decQ16(ref::Q16B, 0, 0, 0))});
-    c.push_back({"YUVToRGB_8u_C3C4R", {p3}, {p4},
+    c.push_back({"YUVToRGB_8u_C3C4R",
+                 {p3},
+                 {p4},
                  [](const Ptrs& p, RegionSize s) {
                      return vokiYUVToRGB_8u_C3C4R(p.s[0], p.ss[0], p.d[0], p.ds[0], s, 0xA7);
                  },
                  [](const Planes& s, Planes& e, int w, int h, const Ptrs& p) {
-                     ref444(Px::C3, Px::AC4, by8, decY8, decQ16(ref::Q16A, 32768, 32768, 32768))(s, e, w, h, p);
+                     ref444(Px::C3, Px::AC4, by8, decY8, decQ16(ref::Q16A, 32768, 32768, 32768))(s, e, w, h,
+                                                                                                 p);
                      for (int y = 0; y < h; ++y)
                          for (int x = 0; x < w; ++x) row(e, 0, y)[4 * x + 3] = 0xA7;
                  }});
@@ -268,26 +295,56 @@ TEST(Yuv444Args, NullPointersThenSizeThenPlanePointers) {
     const uint8_t* s = a.data();
     const RegionSize ok{4, 2};
     std::vector<kit::ArgCase> cases = {
-        {"C3R null src", [&] { return vokiRGBToYUV_8u_C3R(nullptr, 12, b.data(), 12, kNoSize); }, StatusNullPointer},
+        {"C3R null src", [&] { return vokiRGBToYUV_8u_C3R(nullptr, 12, b.data(), 12, kNoSize); },
+         StatusNullPointer},
         {"C3R null dst", [&] { return vokiRGBToYUV_8u_C3R(s, 12, nullptr, 12, ok); }, StatusNullPointer},
-        {"C3R width 0", [&] { return vokiRGBToYUV_8u_C3R(s, 12, b.data(), 12, {0, 2}); }, StatusBadSize},
-        {"C3R height -1", [&] { return vokiRGBToYUV_8u_C3R(s, 12, b.data(), 12, {4, -1}); }, StatusBadSize},
+        {"C3R width 0",
+         [&] {
+             return vokiRGBToYUV_8u_C3R(s, 12, b.data(), 12, {0, 2});
+         },
+         StatusBadSize},
+        {"C3R height -1",
+         [&] {
+             return vokiRGBToYUV_8u_C3R(s, 12, b.data(), 12, {4, -1});
+         },
+         StatusBadSize},
         {"AC4R null dst", [&] { return vokiRGBToYUV_8u_AC4R(s, 16, nullptr, 16, ok); }, StatusNullPointer},
-        {"C3P3R null plane array", [&] { return vokiRGBToYUV_8u_C3P3R(s, 12, nullptr, 4, ok); }, StatusNullPointer},
-        {"C3P3R size before plane", [&] { return vokiRGBToYUV_8u_C3P3R(s, 12, dpNull, 4, kNoSize); }, StatusBadSize},
+        {"C3P3R null plane array", [&] { return vokiRGBToYUV_8u_C3P3R(s, 12, nullptr, 4, ok); },
+         StatusNullPointer},
+        {"C3P3R size before plane", [&] { return vokiRGBToYUV_8u_C3P3R(s, 12, dpNull, 4, kNoSize); },
+         StatusBadSize},
         {"C3P3R null plane", [&] { return vokiRGBToYUV_8u_C3P3R(s, 12, dpNull, 4, ok); }, StatusNullPointer},
-        {"P3R null source plane", [&] { return vokiRGBToYUV_8u_P3R(spNull, 4, dp, 4, ok); }, StatusNullPointer},
-        {"P3R size before plane", [&] { return vokiRGBToYUV_8u_P3R(spNull, 4, dp, 4, {4, 0}); }, StatusBadSize},
-        {"AC4P4R fourth plane", [&] { return vokiRGBToYUV_8u_AC4P4R(s, 16, d4Null, 4, ok); }, StatusNullPointer},
-        {"AC4P4R size first", [&] { return vokiRGBToYUV_8u_AC4P4R(s, 16, d4Null, 4, kNoSize); }, StatusBadSize},
-        {"YUV C3R null src", [&] { return vokiYUVToRGB_8u_C3R(nullptr, 12, b.data(), 12, ok); }, StatusNullPointer},
-        {"YUV AC4R size", [&] { return vokiYUVToRGB_8u_AC4R(s, 16, b.data(), 16, {-3, 1}); }, StatusBadSize},
-        {"YUV P3C3R null plane", [&] { return vokiYUVToRGB_8u_P3C3R(spNull, 4, b.data(), 12, ok); }, StatusNullPointer},
+        {"P3R null source plane", [&] { return vokiRGBToYUV_8u_P3R(spNull, 4, dp, 4, ok); },
+         StatusNullPointer},
+        {"P3R size before plane",
+         [&] {
+             return vokiRGBToYUV_8u_P3R(spNull, 4, dp, 4, {4, 0});
+         },
+         StatusBadSize},
+        {"AC4P4R fourth plane", [&] { return vokiRGBToYUV_8u_AC4P4R(s, 16, d4Null, 4, ok); },
+         StatusNullPointer},
+        {"AC4P4R size first", [&] { return vokiRGBToYUV_8u_AC4P4R(s, 16, d4Null, 4, kNoSize); },
+         StatusBadSize},
+        {"YUV C3R null src", [&] { return vokiYUVToRGB_8u_C3R(nullptr, 12, b.data(), 12, ok); },
+         StatusNullPointer},
+        {"YUV AC4R size",
+         [&] {
+             return vokiYUVToRGB_8u_AC4R(s, 16, b.data(), 16, {-3, 1});
+         },
+         StatusBadSize},
+        {"YUV P3C3R null plane", [&] { return vokiYUVToRGB_8u_P3C3R(spNull, 4, b.data(), 12, ok); },
+         StatusNullPointer},
         {"YUV P3C3R null array", [&] { return vokiYUVToRGB_8u_P3C3R(nullptr, 4, b.data(), 12, kNoSize); },
          StatusNullPointer},
-        {"YUV P3R null dst plane", [&] { return vokiYUVToRGB_8u_P3R(sp, 4, dpNull, 4, ok); }, StatusNullPointer},
-        {"YUV C3C4R null dst", [&] { return vokiYUVToRGB_8u_C3C4R(s, 12, nullptr, 16, ok, 1); }, StatusNullPointer},
-        {"YUV C3C4R size", [&] { return vokiYUVToRGB_8u_C3C4R(s, 12, b.data(), 16, {1, 0}, 1); }, StatusBadSize},
+        {"YUV P3R null dst plane", [&] { return vokiYUVToRGB_8u_P3R(sp, 4, dpNull, 4, ok); },
+         StatusNullPointer},
+        {"YUV C3C4R null dst", [&] { return vokiYUVToRGB_8u_C3C4R(s, 12, nullptr, 16, ok, 1); },
+         StatusNullPointer},
+        {"YUV C3C4R size",
+         [&] {
+             return vokiYUVToRGB_8u_C3C4R(s, 12, b.data(), 16, {1, 0}, 1);
+         },
+         StatusBadSize},
     };
     kit::expectArgChecks(cases, {&a, &b, &c, &d});
 }

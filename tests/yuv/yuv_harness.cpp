@@ -43,7 +43,8 @@ kit::Plane makePlane(const Dim& d, int w, int h, const kit::Layout& l) {
 }  // namespace
 
 void sweep(const Case& c, const std::vector<int>& widths, const std::vector<int>& heights) {
-    std::vector<kit::Layout> layouts = c.tightOnly ? std::vector<kit::Layout>{kit::Layout{}} : kit::sweepLayouts();
+    std::vector<kit::Layout> layouts =
+        c.tightOnly ? std::vector<kit::Layout>{kit::Layout{}} : kit::sweepLayouts();
     uint64_t seed = 1;
     kit::forEachGeometry(widths, heights, layouts, [&](int w, int h, const kit::Layout& l) {
         if (::testing::Test::HasFailure()) return;

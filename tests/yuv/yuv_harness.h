@@ -20,9 +20,12 @@ struct Dim {
     int bpp = 1;
     size_t rowBytes(int w) const {
         switch (kind) {
-            case Full: return size_t(bpp) * size_t(w);
-            case Chroma422: return size_t((w >> 1) + (w & 1));
-            case Chroma420: return size_t(w >> 1);
+            case Full:
+                return size_t(bpp) * size_t(w);
+            case Chroma422:
+                return size_t((w >> 1) + (w & 1));
+            case Chroma420:
+                return size_t(w >> 1);
         }
         return 0;
     }
@@ -50,8 +53,8 @@ struct Case {
     // Writes the expected bytes into exp (which holds the destination's
     // previous contents); p is the call's pointers and strides.
     std::function<void(const Planes& src, Planes& exp, int w, int h, const Ptrs& p)> ref;
-    bool tightOnly = false;    // forms without strides: planes packed back to back
-    bool grid420 = false;      // StatusSizeNotMultiple for an odd width or height
+    bool tightOnly = false;  // forms without strides: planes packed back to back
+    bool grid420 = false;    // StatusSizeNotMultiple for an odd width or height
     int minSize = 1;
 };
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

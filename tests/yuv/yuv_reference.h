@@ -23,7 +23,8 @@ struct Rgb {
 inline Yuv encDiffQ16(int R, int G, int B, int rY, int rD) {
     const int s = 19595 * R + 38470 * G + 7471 * B;
     const int dB = sar(65536 * B - s + rD, 16), dR = sar(65536 * R - s + rD, 16);
-    return {uint8_t(sar(s + rY, 16)), uint8_t(sar(32244 * dB, 16) + 128), clamp255(sar(57475 * dR, 16) + 128)};
+    return {uint8_t(sar(s + rY, 16)), uint8_t(sar(32244 * dB, 16) + 128),
+            clamp255(sar(57475 * dR, 16) + 128)};
 }
 inline Yuv encDirectQ15(int R, int G, int B) {
     return {uint8_t(sar(19595 * R + 38469 * G + 7471 * B, 16)),
@@ -37,8 +38,10 @@ inline Yuv encDiffQ15(int R, int G, int B, int rB, int rR) {
 }
 inline Yuv encBlockDirect(int R, int G, int B) {
     const int y = sar(floorDiv(19595 * R, 256) + floorDiv(38469 * G, 256) + floorDiv(7471 * B, 256), 8);
-    const int u = sar(floorDiv(-4816 * R, 512) + floorDiv(-9469 * G, 512) + floorDiv(14286 * B, 512), 6) + 128;
-    const int v = sar(floorDiv(20152 * R, 512) + floorDiv(-16875 * G, 512) + floorDiv(-3276 * B, 512), 6) + 128;
+    const int u =
+        sar(floorDiv(-4816 * R, 512) + floorDiv(-9469 * G, 512) + floorDiv(14286 * B, 512), 6) + 128;
+    const int v =
+        sar(floorDiv(20152 * R, 512) + floorDiv(-16875 * G, 512) + floorDiv(-3276 * B, 512), 6) + 128;
     return {uint8_t(y), clamp255(u), clamp255(v)};
 }
 inline Yuv encBlockDiff(int R, int G, int B) {
@@ -61,7 +64,9 @@ inline Pair encPairQ16(const uint8_t* p0, const uint8_t* p1, int rY, int rD) {
             clamp255(sar(57475 * dR, 17) + 128)};
 }
 inline Pair encPairSplit(const uint8_t* p0, const uint8_t* p1, int rT) {
-    auto T = [](const uint8_t* p) { return floorDiv(9798 * p[0] + 19235 * p[1], 16384) + floorDiv(3736 * p[2], 16384); };
+    auto T = [](const uint8_t* p) {
+        return floorDiv(9798 * p[0] + 19235 * p[1], 16384) + floorDiv(3736 * p[2], 16384);
+    };
     const int T0 = T(p0), T1 = T(p1);
     const int P = sar(T0 + T1 + 2 * rT, 1);
     return {uint8_t(sar(T0 + rT, 1)), uint8_t(sar(T1 + rT, 1)),
@@ -69,7 +74,8 @@ inline Pair encPairSplit(const uint8_t* p0, const uint8_t* p1, int rT) {
             clamp255(floorDiv(((p0[0] + p1[0]) - P) * 28737, 65536) + 128)};
 }
 inline int lumaL(const uint8_t* p) {
-    return floorDiv(4899 * p[0] + 128, 256) + floorDiv(9617 * p[1] + 128, 256) + floorDiv(1868 * p[2] + 128, 256);
+    return floorDiv(4899 * p[0] + 128, 256) + floorDiv(9617 * p[1] + 128, 256) +
+           floorDiv(1868 * p[2] + 128, 256);
 }
 inline Pair encPairRound(const uint8_t* p0, const uint8_t* p1) {
     const int L0 = lumaL(p0), L1 = lumaL(p1);
@@ -80,11 +86,13 @@ inline Pair encPairRound(const uint8_t* p0, const uint8_t* p1) {
 inline Pair encPairScaled(const uint8_t* p0, const uint8_t* p1) {
     auto sc = [](int x) { return sar(257 * x, 6); };
     auto L = [&](const uint8_t* p) {
-        return floorDiv(9798 * sc(p[0]), 65536) + floorDiv(19235 * sc(p[1]), 65536) + floorDiv(3736 * sc(p[2]), 65536);
+        return floorDiv(9798 * sc(p[0]), 65536) + floorDiv(19235 * sc(p[1]), 65536) +
+               floorDiv(3736 * sc(p[2]), 65536);
     };
     const int L0 = L(p0), L1 = L(p1);
     const int Rp = sar(sc(p0[0]) + sc(p1[0]), 1), Bp = sar(sc(p0[2]) + sc(p1[2]), 1), Lp = L0 + L1;
-    return {clamp255(sar(L0, 1)), clamp255(sar(L1, 1)), clamp255(sar(floorDiv((Bp - Lp) * 16121, 65536), 1) + 128),
+    return {clamp255(sar(L0, 1)), clamp255(sar(L1, 1)),
+            clamp255(sar(floorDiv((Bp - Lp) * 16121, 65536), 1) + 128),
             clamp255(sar(floorDiv((Rp - Lp) * 28737, 65536), 1) + 128)};
 }
 
@@ -136,7 +144,8 @@ inline Quad encQuadDiff(const uint8_t* const p[4]) {
     Quad q{};
     int ST = 0, SR = 0, SB = 0;
     for (int i = 0; i < 4; ++i) {
-        const int T = floorDiv(9798 * p[i][0], 16384) + floorDiv(19235 * p[i][1], 16384) + floorDiv(3736 * p[i][2], 16384);
+        const int T = floorDiv(9798 * p[i][0], 16384) + floorDiv(19235 * p[i][1], 16384) +
+                      floorDiv(3736 * p[i][2], 16384);
         q.y[i] = clamp255(sar(T, 1));
         ST += T, SR += p[i][0], SB += p[i][2];
     }
@@ -157,7 +166,8 @@ inline constexpr InvSet Q16A{74711, 25821, 38076, 133169}, Q16B{74710, 25820, 38
 
 inline Rgb decQ16(int Y, int U, int V, InvSet k, int rR, int rG, int rB) {
     const int u = U - 128, v = V - 128;
-    return {clamp255(sar(65536 * Y + k.vr * v + rR, 16)), clamp255(sar(65536 * Y - k.ug * u - k.vg * v + rG, 16)),
+    return {clamp255(sar(65536 * Y + k.vr * v + rR, 16)),
+            clamp255(sar(65536 * Y - k.ug * u - k.vg * v + rG, 16)),
             clamp255(sar(65536 * Y + k.ub * u + rB, 16))};
 }
 inline Rgb decQ13(int Y, int U, int V) {
@@ -167,7 +177,8 @@ inline Rgb decQ13(int Y, int U, int V) {
 }
 inline Rgb decBlockY1(int Y, int U, int V) {
     const int u = U - 128, v = V - 128;
-    return {clamp255(Y + floorDiv(9339 * v, 8192)), clamp255(Y + floorDiv(-3228 * u, 8192) + floorDiv(-4760 * v, 8192)),
+    return {clamp255(Y + floorDiv(9339 * v, 8192)),
+            clamp255(Y + floorDiv(-3228 * u, 8192) + floorDiv(-4760 * v, 8192)),
             clamp255(Y + floorDiv(16646 * u, 8192))};
 }
 inline Rgb decBlockY2(int Y, int U, int V, InvSet k) {
