@@ -11,7 +11,8 @@
 // or of a pixel-order image) it lives in and its byte offset inside the
 // unit's bytes of that stream. Eight units of a stream are read and written
 // with loads and stores of exactly their bytes; the channels are separated
-// and merged with byte shuffles whose masks are made at compile time.
+// and merged with byte shuffles and saturating packs whose masks are made at
+// compile time.
 #pragma once
 
 #include <immintrin.h>
@@ -80,27 +81,6 @@ inline void storeRaw(uint8_t* p, const Raw& r) {
 
 using Mask16 = std::array<int8_t, 16>;
 
-// Shuffle mask that moves source bytes Stride*i + Off (i = 0..7) found in
-// 16-byte vector K of a chunk to result bytes i.
-constexpr Mask16 gatherMask(int stride, int off, int k) {
-    Mask16 m{};
-    for (int i = 0; i < 16; ++i) {
-        const int src = stride * i + off - 16 * k;
-        m[i] = int8_t(i < 8 && src >= 0 && src < 16 ? src : -128);
-    }
-    return m;
-}
-// Shuffle mask that moves byte i (i = 0..7) of a channel to byte
-// Stride*i + Off of the chunk, where that falls into 16-byte vector K.
-constexpr Mask16 scatterMask(int stride, int off, int k) {
-    Mask16 m{};
-    for (int j = 0; j < 16; ++j) m[j] = -128;
-    for (int i = 0; i < 8; ++i) {
-        const int dst = stride * i + off - 16 * k;
-        if (dst >= 0 && dst < 16) m[dst] = int8_t(i);
-    }
-    return m;
-}
 constexpr bool anySet(const Mask16& m) {
     for (int8_t b : m)
         if (b >= 0) return true;
@@ -110,38 +90,6 @@ template <Mask16 M>
 inline __m128i shuffleBy(__m128i x) {
     alignas(16) static constexpr Mask16 mask = M;
     return _mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(mask.data())));
-}
-
-// The eight bytes Stride*i + Off of a chunk, widened to 32-bit lanes.
-template <int Stride, int Off>
-inline V gather(const Raw& r) {
-    __m128i acc = _mm_setzero_si128();
-    [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((anySet(gatherMask(Stride, Off, K))
-              ? (void)(acc = _mm_or_si128(acc, shuffleBy<gatherMask(Stride, Off, K)>(r.v[K])))
-              : (void)0),
-         ...);
-    }
-    (std::make_integer_sequence<int, 4>{});
-    return _mm256_cvtepu8_epi32(acc);
-}
-
-// Eight lanes (each 0..255 or saturated to it) to bytes 0..7.
-inline __m128i narrow(V v) {
-    const __m256i w = _mm256_packus_epi32(v.m, v.m);  // lanes 0-3 twice | lanes 4-7 twice
-    const __m128i b = _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
-    return _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 1, 2, 0));  // lanes 0-3, 4-7 in bytes 0..7
-}
-
-template <int Stride, int Off>
-inline void scatter(Raw& r, __m128i bytes) {
-    [&]<int... K>(std::integer_sequence<int, K...>) {
-        ((anySet(scatterMask(Stride, Off, K))
-              ? (void)(r.v[K] = _mm_or_si128(r.v[K], shuffleBy<scatterMask(Stride, Off, K)>(bytes)))
-              : (void)0),
-         ...);
-    }
-    (std::make_integer_sequence<int, 4>{});
 }
 
 // ---- layouts -----------------------------------------------------------------
@@ -179,6 +127,62 @@ constexpr bool keepsBytes(int s) {
     return false;
 }
 
+// Channels move between memory and lanes four at a time. A group is one
+// 256-bit register of bytes: in its low half, bytes 4j..4j+3 hold units 0-3
+// of channel 4g+j; in its high half, units 4-7.
+
+// Which channel of D sits at byte pos of stream s, or -1.
+template <auto D>
+constexpr int channelAt(int s, int pos) {
+    if (pos >= 8 * D.bpu[s]) return -1;
+    for (int c = 0; c < int(std::size(D.ch)); ++c)
+        if (D.ch[c].s == s && D.ch[c].o == pos % D.bpu[s]) return c;
+    return -1;
+}
+// Moves bytes of vector k of stream s to half h of group g (load).
+template <auto D>
+constexpr Mask16 groupGatherMask(int g, int h, int s, int k) {
+    Mask16 m{};
+    for (int b = 0; b < 16; ++b) {
+        m[b] = -128;
+        const int c = 4 * g + b / 4, unit = 4 * h + b % 4;
+        if (c >= int(std::size(D.ch)) || D.ch[c].s != s || D.bpu[s] == 1) continue;
+        const int src = unit * D.bpu[s] + D.ch[c].o - 16 * k;
+        if (src >= 0 && src < 16) m[b] = int8_t(src);
+    }
+    return m;
+}
+// Moves bytes of half h of group g to vector k of stream s (store); plane
+// streams (one byte per unit) are written by unpacking instead.
+template <auto D>
+constexpr Mask16 groupScatterMask(int g, int h, int s, int k) {
+    Mask16 m{};
+    for (int b = 0; b < 16; ++b) {
+        m[b] = -128;
+        const int pos = 16 * k + b, c = channelAt<D>(s, pos);
+        const int unit = pos / D.bpu[s];
+        if (c >= 0 && c / 4 == g && unit / 4 == h) m[b] = int8_t(4 * (c % 4) + unit % 4);
+    }
+    return m;
+}
+
+template <int N, class F>
+inline void staticFor(F&& f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) { (f(std::integral_constant<int, I>{}), ...); }
+    (std::make_integer_sequence<int, N>{});
+}
+
+// Channel j of a group as eight zero-extended 32-bit lanes.
+template <int J>
+inline V widenFromGroup(__m256i grp) {
+    alignas(32) static constexpr std::array<int8_t, 32> mask = [] {
+        std::array<int8_t, 32> m{};
+        for (int b = 0; b < 32; ++b) m[b] = b % 4 == 0 ? int8_t(4 * J + (b % 16) / 4) : int8_t(-128);
+        return m;
+    }();
+    return _mm256_shuffle_epi8(grp, _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())));
+}
+
 template <auto D>
 struct Layout {
     static constexpr int kStreams = int(std::size(D.bpu));
@@ -186,35 +190,73 @@ struct Layout {
     using SrcPtrs = std::array<const uint8_t*, kStreams>;
     using DstPtrs = std::array<uint8_t*, kStreams>;
 
-    // Channels of units u..u+7.
+    static constexpr int kGroups = (kChannels + 3) / 4;
+
+    // Channels of units u..u+7. A plane's eight bytes widen directly; the
+    // channels of interleaved streams pass through groups.
     static void load(const SrcPtrs& p, std::ptrdiff_t u, V* out) {
         Raw raw[kStreams];
-        [&]<int... S>(std::integer_sequence<int, S...>) {
-            ((raw[S] = loadRaw<8 * D.bpu[S]>(p[S] + u * D.bpu[S])), ...);
-        }
-        (std::make_integer_sequence<int, kStreams>{});
-        [&]<int... C>(std::integer_sequence<int, C...>) {
-            ((out[C] = gather<D.bpu[D.ch[C].s], D.ch[C].o>(raw[D.ch[C].s])), ...);
-        }
-        (std::make_integer_sequence<int, kChannels>{});
+        staticFor<kStreams>([&](auto s) { raw[s] = loadRaw<8 * D.bpu[s]>(p[s] + u * D.bpu[s]); });
+        staticFor<kGroups>([&](auto g) {
+            __m128i half[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            staticFor<2>([&](auto h) {
+                staticFor<kStreams>([&](auto s) {
+                    staticFor<4>([&](auto k) {
+                        constexpr Mask16 m = groupGatherMask<D>(g, h, s, k);
+                        if constexpr (anySet(m)) half[h] = _mm_or_si128(half[h], shuffleBy<m>(raw[s].v[k]));
+                    });
+                });
+            });
+            const __m256i grp = _mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1);
+            staticFor<4>([&](auto j) {
+                constexpr int c = 4 * g + j;
+                if constexpr (c < kChannels) {
+                    if constexpr (D.bpu[D.ch[c].s] == 1)
+                        out[c] = _mm256_cvtepu8_epi32(raw[D.ch[c].s].v[0]);
+                    else
+                        out[c] = widenFromGroup<j>(grp);
+                }
+            });
+        });
     }
     // Writes the channels of units u..u+7; bytes no channel covers keep
     // their contents.
     static void store(const DstPtrs& p, std::ptrdiff_t u, const V* in) {
+        // Saturating packs: per group, lanes 0-3 of its four channels in
+        // half 0 and lanes 4-7 in half 1.
+        __m128i half[kGroups][2];
+        staticFor<kGroups>([&](auto g) {
+            auto ch = [&](int j) { return 4 * g + j < kChannels ? in[4 * g + j].m : _mm256_setzero_si256(); };
+            const __m256i grp =
+                _mm256_packus_epi16(_mm256_packus_epi32(ch(0), ch(1)), _mm256_packus_epi32(ch(2), ch(3)));
+            half[g][0] = _mm256_castsi256_si128(grp);
+            half[g][1] = _mm256_extracti128_si256(grp, 1);
+        });
         Raw raw[kStreams];
-        [&]<int... S>(std::integer_sequence<int, S...>) {
-            ((keepsBytes<D>(S) ? (void)keepExisting<S>(raw[S], p[S] + u * D.bpu[S]) : (void)clearRaw(raw[S])),
-             ...);
-        }
-        (std::make_integer_sequence<int, kStreams>{});
-        [&]<int... C>(std::integer_sequence<int, C...>) {
-            ((scatter<D.bpu[D.ch[C].s], D.ch[C].o>(raw[D.ch[C].s], narrow(in[C]))), ...);
-        }
-        (std::make_integer_sequence<int, kChannels>{});
-        [&]<int... S>(std::integer_sequence<int, S...>) {
-            ((storeRaw<8 * D.bpu[S]>(p[S] + u * D.bpu[S], raw[S])), ...);
-        }
-        (std::make_integer_sequence<int, kStreams>{});
+        staticFor<kStreams>([&](auto s) {
+            if constexpr (D.bpu[s] == 1) {
+                // Channel j of its group: dwords j of both halves, side by side.
+                constexpr int c = channelAt<D>(s, 0), g = c / 4, j = c % 4;
+                const __m128i x = j < 2 ? _mm_unpacklo_epi32(half[g][0], half[g][1])
+                                        : _mm_unpackhi_epi32(half[g][0], half[g][1]);
+                raw[s].v[0] = j & 1 ? _mm_unpackhi_epi64(x, x) : x;
+                return;
+            }
+            if constexpr (keepsBytes<D>(s))
+                keepExisting<s>(raw[s], p[s] + u * D.bpu[s]);
+            else
+                clearRaw(raw[s]);
+            staticFor<kGroups>([&](auto g) {
+                staticFor<4>([&](auto k) {
+                    staticFor<2>([&](auto h) {
+                        constexpr Mask16 m = groupScatterMask<D>(g, h, s, k);
+                        if constexpr (anySet(m))
+                            raw[s].v[k] = _mm_or_si128(raw[s].v[k], shuffleBy<m>(half[g][h]));
+                    });
+                });
+            });
+        });
+        staticFor<kStreams>([&](auto s) { storeRaw<8 * D.bpu[s]>(p[s] + u * D.bpu[s], raw[s]); });
     }
     // One unit, scalar.
     static void load(const SrcPtrs& p, std::ptrdiff_t u, int32_t* out) {
