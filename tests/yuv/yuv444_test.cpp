@@ -1,7 +1,10 @@
 // Analog YUV 4:4:4: every function against the scalar reference over all
 // tail lengths, heights and layouts; the edge cases with known values; the
 // argument checks.
+#include <sys/mman.h>
+
 #include <array>
+#include <cstring>
 
 #include "frame/internal.h"
 #include "yuv/yuv_kernels.h"
@@ -366,6 +369,33 @@ TEST(Yuv444Rows, KernelsConvertOneRowAndNegativeStridesWalkUpwards) {
         EXPECT_EQ(want[3 * x + 1], r.u);
         EXPECT_EQ(want[3 * x + 2], r.v);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows more than 2^31 bytes from the first: a stride of 1.1e9 bytes over three
+// rows, in address space reserved but only touched where the rows are.
+TEST(Yuv444Rows, RowOffsetsBeyond32BitsAddressTheRightRows) {
+    const int32_t stride = 1100000000;
+    const size_t span = size_t(stride) * 2 + 4096;
+    void* s = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* d = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (s == MAP_FAILED || d == MAP_FAILED) GTEST_SKIP() << "no address space for the test";
+    auto* src = static_cast<uint8_t*>(s);
+    auto* dst = static_cast<uint8_t*>(d);
+    const int w = 20;
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 3 * w; ++i) src[size_t(y) * stride + i] = uint8_t(40 * y + i);
+    ASSERT_EQ(StatusOk, vokiRGBToYUV_8u_C3R(src, stride, dst, stride, {w, 3}));
+    for (int y = 0; y < 3; ++y) {
+        std::vector<uint8_t> want(3 * w);
+        vok::yuv::q5_innerRGBToYUV_8u_C3R(src + size_t(y) * stride, want.data(), w);
+        EXPECT_EQ(0, std::memcmp(dst + size_t(y) * stride, want.data(), want.size())) << "row " << y;
+    }
+    munmap(s, span);
+    munmap(d, span);
 }
 
 }  // namespace
