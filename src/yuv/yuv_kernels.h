@@ -64,6 +64,8 @@ inline constexpr Desc<4, 6> kQuadYuvPlanes = {  // Y0 Y1 U V rows
     {2, 2, 1, 1},
     {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {3, 0}}};
 
+static_assert(keepsBytes<kPix4Keep>(0) && !keepsBytes<kPix4>(0) && !keepsBytes<kPairYuyv>(0));
+
 // ---- entry helpers -----------------------------------------------------------
 
 template <class... P>

@@ -106,7 +106,7 @@ struct Desc {
     Ch ch[NC];
 };
 
-// Bytes of stream s that no channel covers (kept on store).
+// Bytes of stream s that no channel covers (0xFF; kept on store).
 template <auto D>
 constexpr Mask16 keepMask(int s, int k) {
     Mask16 m{};
@@ -120,10 +120,12 @@ constexpr Mask16 keepMask(int s, int k) {
     }
     return m;
 }
+// Whether a store to stream s must keep some of its bytes.
 template <auto D>
 constexpr bool keepsBytes(int s) {
     for (int k = 0; k < 4; ++k)
-        if (anySet(keepMask<D>(s, k))) return true;
+        for (int8_t b : keepMask<D>(s, k))
+            if (b != 0) return true;
     return false;
 }
 
