@@ -38,6 +38,22 @@ struct V {
 inline V operator+(V a, V b) { return _mm256_add_epi32(a.m, b.m); }
 inline V operator-(V a, V b) { return _mm256_sub_epi32(a.m, b.m); }
 inline V operator*(V a, V b) { return _mm256_mullo_epi32(a.m, b.m); }
+// Product with a constant. Every variable factor of the recipes (samples,
+// chroma offsets, colour differences and their sums) lies in -32768..32767,
+// so a lane is a sign-extended 16-bit value and one 16x16-bit multiply-add
+// against (c, 0) gives the exact 32-bit product; constants above 32767 add
+// the power-of-two multiple of 32768 that they exceed it by as a shift.
+inline V operator*(V a, int32_t c) {
+    if (c >= -32768 && c <= 32767) return _mm256_madd_epi16(a.m, _mm256_set1_epi32(c & 0xFFFF));
+    const int32_t q = c >> 15, r = c & 32767;
+    if (q > 0 && (q & (q - 1)) == 0) {
+        const __m256i low = _mm256_madd_epi16(a.m, _mm256_set1_epi32(r));
+        return _mm256_add_epi32(low,
+                                _mm256_sll_epi32(a.m, _mm_cvtsi32_si128(15 + __builtin_ctz(uint32_t(q)))));
+    }
+    return _mm256_mullo_epi32(a.m, _mm256_set1_epi32(c));
+}
+inline V operator*(int32_t c, V a) { return a * c; }
 // Arithmetic shift: rounds toward minus infinity, as >> on int32_t does.
 inline V operator>>(V a, int n) { return _mm256_sra_epi32(a.m, _mm_cvtsi32_si128(n)); }
 inline V operator<<(V a, int n) { return _mm256_sll_epi32(a.m, _mm_cvtsi32_si128(n)); }
