@@ -64,7 +64,7 @@ void q5_innerRGBToYUV420_8u_P3R(const uint8_t* r0, const uint8_t* g0, const uint
     const QuadPlanes3::SrcPtrs s = {r0, g0, b0, r0 + srcStride, g0 + srcStride, b0 + srcStride};
     runUnits<QuadPlanes3, QuadYuvPlanes>(s, {y0, y1, u, v}, 0, n, quadQ16);
 }
-// Pixels below width & ~16 by the difference recipe, then Q16 up to width & ~1.
+// Pixels below width & ~15 by the difference recipe, then Q16 up to width & ~1.
 void q5_innerBGRAToYUV420_8u_AC4P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
                                     uint8_t* u, uint8_t* v, int width) {
     const QuadBgra::SrcPtrs s = {row0, row1};

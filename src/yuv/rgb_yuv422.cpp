@@ -49,7 +49,8 @@ inline void pairsRow(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& 
     runUnits<SL, DL>(s, d, blockEnd >> 1, width >> 1, pair);
 }
 
-// Odd last pixel of a planar encoder: Y at x, U and V at chroma position x/2+..
+// Odd last pixel of a planar encoder: Y at position w - 1, U and V at chroma
+// position w >> 1.
 template <int RB, int RR>
 inline void oddPixelDiffQ15(int32_t r, int32_t g, int32_t b, uint8_t* const dst[3], std::ptrdiff_t width) {
     int32_t o[3];
