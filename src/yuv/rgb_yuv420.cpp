@@ -1,0 +1,295 @@
+// Analog YUV 4:2:0: one U and one V per 2x2 block. The image is walked in
+// bands of two rows and one chroma row; an odd last column or row is neither
+// read nor written, and the call then returns StatusSizeNotMultiple.
+// Encoders form each block's chroma from the sums of its four samples and of
+// its four unshifted lumas; decoders give all four pixels the block's chroma.
+#include "yuv/yuv_kernels.h"
+
+namespace vok::yuv {
+namespace {
+
+using QuadPix3 = Layout<kQuadPix3>;
+using QuadBgra = Layout<kQuadBgra>;
+using QuadBgr = Layout<kQuadBgr>;
+using QuadPix4 = Layout<kQuadPix4>;
+using QuadPlanes3 = Layout<kQuadPlanes3>;
+using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
+
+constexpr auto quadRound = [](const auto* in, auto* out) { encQuadRound(in, out); };
+constexpr auto quadDiff = [](const auto* in, auto* out) { encQuadDiff(in, out); };
+constexpr auto quadQ16 = [](const auto* in, auto* out) { encQuadQ16(in, out); };
+template <int RY>
+constexpr auto quadQ14 = [](const auto* in, auto* out) { encQuadQ14(in, RY, out); };
+
+// The four pixels of a block with its chroma; Stride 4 writes alpha 0.
+template <int Stride, class Dec>
+constexpr auto quadDecoder(Dec dec) {
+    return [dec](const auto* in, auto* out) {
+        const auto u = in[4] - 128;
+        const auto v = in[5] - 128;
+        for (int i = 0; i < 4; ++i) {
+            dec(in[i], u, v, out + Stride * i);
+            if constexpr (Stride == 4) out[4 * i + 3] = 0;
+        }
+    };
+}
+constexpr auto decY2B = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
+constexpr auto decY2A = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13A, o); };
+constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
+constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 0, 0, 0, o); };
+constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
+    decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o);
+};
+
+}  // namespace
+
+// Blocks 0 .. (n & ~3) - 1 by the rounding recipe, the rest by Q14.
+void q5_innerRGBToYUV420_8u_C3P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
+                                  uint8_t* u, uint8_t* v, int n) {
+    const QuadPix3::SrcPtrs s = {row0, row1};
+    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
+    runUnits<QuadPix3, QuadYuvPlanes>(s, d, 0, n & ~3, quadRound);
+    runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<2>);
+}
+void q5_innerAlRGBToYUV420_8u_C3P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
+                                    uint8_t* u, uint8_t* v, int n) {
+    const QuadPix3::SrcPtrs s = {row0, row1};
+    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
+    runUnits<QuadPix3, QuadYuvPlanes>(s, d, 0, n & ~3, quadRound);
+    runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<0>);
+}
+void q5_innerRGBToYUV420_8u_P3R(const uint8_t* r0, const uint8_t* g0, const uint8_t* b0,
+                                std::ptrdiff_t srcStride, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
+                                int n) {
+    const QuadPlanes3::SrcPtrs s = {r0, g0, b0, r0 + srcStride, g0 + srcStride, b0 + srcStride};
+    runUnits<QuadPlanes3, QuadYuvPlanes>(s, {y0, y1, u, v}, 0, n, quadQ16);
+}
+// Pixels below width & ~15 by the difference recipe, then Q16 up to width & ~1.
+void q5_innerBGRAToYUV420_8u_AC4P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
+                                    uint8_t* u, uint8_t* v, int width) {
+    const QuadBgra::SrcPtrs s = {row0, row1};
+    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
+    runUnits<QuadBgra, QuadYuvPlanes>(s, d, 0, (width & ~15) >> 1, quadDiff);
+    runUnits<QuadBgra, QuadYuvPlanes>(s, d, (width & ~15) >> 1, width >> 1, quadQ16);
+}
+void q5_inner_W2_YUV420ToRGB_8u_P3C3R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                                      const uint8_t* v, uint8_t* d0, uint8_t* d1, int n) {
+    runUnits<QuadYuvPlanes, QuadPix3>({y0, y1, u, v}, {d0, d1}, 0, n, quadDecoder<3>(decY2B));
+}
+void q5_innerYUV420ToBGR_8u_P3C3R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                                  uint8_t* d0, uint8_t* d1, int n) {
+    runUnits<QuadYuvPlanes, QuadBgr>({y0, y1, u, v}, {d0, d1}, 0, n, quadDecoder<3>(decY2A));
+}
+void q5_innerYUV420ToRGB_8u_P3R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                                uint8_t* r0, uint8_t* g0, uint8_t* b0, std::ptrdiff_t dstStride, int n) {
+    const QuadPlanes3::DstPtrs d = {r0, g0, b0, r0 + dstStride, g0 + dstStride, b0 + dstStride};
+    runUnits<QuadYuvPlanes, QuadPlanes3>({y0, y1, u, v}, d, 0, n, quadDecoder<3>(decQ16A));
+}
+// Blocks 0 .. (n & ~1) - 1 by the Y16 recipe, an odd last one by rounded Q16.
+void q5_innerYUV420ToRGB_8u_P3AC4R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                                   uint8_t* d0, uint8_t* d1, int n) {
+    const QuadYuvPlanes::SrcPtrs s = {y0, y1, u, v};
+    const QuadPix4::DstPtrs d = {d0, d1};
+    runUnits<QuadYuvPlanes, QuadPix4>(s, d, 0, n & ~1, quadDecoder<4>(decY16));
+    runUnits<QuadYuvPlanes, QuadPix4>(s, d, n & ~1, n, quadDecoder<4>(decQ16ARound));
+}
+
+namespace {
+
+inline bool mult16(std::uintptr_t v) { return (v & 15) == 0; }
+
+// Calls band(j) for the height >> 1 bands.
+template <class Band>
+inline void forBands(int bands, const Band& band) {
+    for (int j = 0; j < bands; ++j) band(j);
+}
+inline StatusCode gridStatus(RegionSize s) {
+    return ((s.width | s.height) & 1) ? StatusSizeNotMultiple : StatusOk;
+}
+
+void q5_myRGBToYUV420_8u_C3P3R(const uint8_t* src, uint8_t* yp, uint8_t* up, uint8_t* vp, int width,
+                               int height, int32_t srcStride, int32_t strideY, int32_t strideU,
+                               int32_t strideV) {
+    const bool aligned = mult16(std::uintptr_t(src)) && mult16(std::uintptr_t(yp)) &&
+                         mult16(std::uintptr_t(up)) && mult16(std::uintptr_t(vp)) &&
+                         mult16(std::uintptr_t(srcStride)) && mult16(std::uintptr_t(strideY)) &&
+                         mult16(std::uintptr_t(strideU)) && mult16(std::uintptr_t(strideV));
+    auto* kernel = aligned ? q5_innerAlRGBToYUV420_8u_C3P3R : q5_innerRGBToYUV420_8u_C3P3R;
+    const int n = width >> 1;
+    forBands(height >> 1, [&](int j) {
+        const uint8_t* r0 = rowAt(src, srcStride, 2 * j);
+        uint8_t* y0 = rowAt(yp, strideY, 2 * j);
+        kernel(r0, r0 + srcStride, y0, y0 + strideY, rowAt(up, strideU, j), rowAt(vp, strideV, j), n);
+    });
+}
+
+void q5_myRGBToYUV420_8u_P3R(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* yp, uint8_t* up,
+                             uint8_t* vp, int n, int bands, int32_t srcStride, int32_t strideY,
+                             int32_t strideU, int32_t strideV) {
+    forBands(bands, [&](int j) {
+        uint8_t* y0 = rowAt(yp, strideY, 2 * j);
+        q5_innerRGBToYUV420_8u_P3R(rowAt(r, srcStride, 2 * j), rowAt(g, srcStride, 2 * j),
+                                   rowAt(b, srcStride, 2 * j), srcStride, y0, y0 + strideY,
+                                   rowAt(up, strideU, j), rowAt(vp, strideV, j), n);
+    });
+}
+
+void q5_myBGRToYUV420_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                                const int32_t dstStrides[3], RegionSize size) {
+    forBands(size.height >> 1, [&](int j) {
+        const uint8_t* r0 = rowAt(src, srcStride, 2 * j);
+        uint8_t* y0 = rowAt(dst[0], dstStrides[0], 2 * j);
+        q5_innerBGRAToYUV420_8u_AC4P3R(r0, r0 + srcStride, y0, y0 + dstStrides[0],
+                                       rowAt(dst[1], dstStrides[1], j), rowAt(dst[2], dstStrides[2], j),
+                                       size.width);
+    });
+}
+
+// Decoder band loops: luma rows 2j and 2j + 1, chroma row j, two destination rows.
+template <class Kernel>
+inline void decodeBands(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
+                        int32_t dstStride, int n, int bands, Kernel kernel) {
+    forBands(bands, [&](int j) {
+        const uint8_t* y0 = rowAt(src[0], srcStrides[0], 2 * j);
+        uint8_t* d0 = rowAt(dst, dstStride, 2 * j);
+        kernel(y0, y0 + srcStrides[0], rowAt(src[1], srcStrides[1], j), rowAt(src[2], srcStrides[2], j), d0,
+               d0 + dstStride, n);
+    });
+}
+
+// The store width of the destination does not change its bytes; the kernel
+// is one for aligned and unaligned destinations.
+void q5_myYUV420ToRGB_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
+                               int32_t dstStride, int n, int bands) {
+    decodeBands(src, srcStrides, dst, dstStride, n, bands, q5_inner_W2_YUV420ToRGB_8u_P3C3R);
+}
+
+void q5_ownYUV420ToBGR_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
+                                int32_t dstStride, RegionSize half) {
+    decodeBands(src, srcStrides, dst, dstStride, half.width, half.height, q5_innerYUV420ToBGR_8u_P3C3R);
+}
+
+void q5_myYUV420ToRGB_8u_P3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* const dst[3],
+                             int32_t dstStride, int n, int bands) {
+    forBands(bands, [&](int j) {
+        const uint8_t* y0 = rowAt(src[0], srcStrides[0], 2 * j);
+        q5_innerYUV420ToRGB_8u_P3R(y0, y0 + srcStrides[0], rowAt(src[1], srcStrides[1], j),
+                                   rowAt(src[2], srcStrides[2], j), rowAt(dst[0], dstStride, 2 * j),
+                                   rowAt(dst[1], dstStride, 2 * j), rowAt(dst[2], dstStride, 2 * j),
+                                   dstStride, n);
+    });
+}
+
+}  // namespace
+}  // namespace vok::yuv
+
+using namespace vok::yuv;
+
+extern "C" {
+
+StatusCode q5_vokiRGBToYUV420_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                                       const int32_t dstStrides[3], RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2], dstStrides); }))
+        return st;
+    q5_myRGBToYUV420_8u_C3P3R(src, dst[0], dst[1], dst[2], size.width, size.height, srcStride, dstStrides[0],
+                              dstStrides[1], dstStrides[2]);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiRGBToYUV420_8u_C3P3(const uint8_t* src, uint8_t* const dst[3], RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2]); }))
+        return st;
+    const int32_t w = size.width;
+    q5_myRGBToYUV420_8u_C3P3R(src, dst[0], dst[1], dst[2], w, size.height, 3 * w, w, w >> 1, w >> 1);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiRGBToYUV420_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
+                                     const int32_t dstStrides[3], RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] {
+            return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2], dstStrides);
+        }))
+        return st;
+    q5_myRGBToYUV420_8u_P3R(src[0], src[1], src[2], dst[0], dst[1], dst[2], size.width >> 1, size.height >> 1,
+                            srcStride, dstStrides[0], dstStrides[1], dstStrides[2]);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiRGBToYUV420_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
+    const int32_t w = size.width;
+    q5_myRGBToYUV420_8u_P3R(src[0], src[1], src[2], dst[0], dst[1], dst[2], w >> 1, size.height >> 1, w, w,
+                            w >> 1, w >> 1);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiBGRToYUV420_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                                        const int32_t dstStrides[3], RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2], dstStrides); }))
+        return st;
+    q5_myBGRToYUV420_8u_AC4P3R(src, srcStride, dst, dstStrides, size);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiYUV420ToRGB_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
+                                       int32_t dstStride, RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], srcStrides); }))
+        return st;
+    q5_myYUV420ToRGB_8u_P3C3R(src, srcStrides, dst, dstStride, size.width >> 1, size.height >> 1);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiYUV420ToRGB_8u_P3C3(const uint8_t* const src[3], uint8_t* dst, RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2]); }))
+        return st;
+    const int32_t w = size.width;
+    const int32_t strides[3] = {w, w >> 1, w >> 1};
+    q5_myYUV420ToRGB_8u_P3C3R(src, strides, dst, 3 * w, w >> 1, size.height >> 1);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiYUV420ToRGB_8u_P3R(const uint8_t* const src[3], const int32_t srcStrides[3],
+                                     uint8_t* const dst[3], int32_t dstStride, RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] {
+            return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2], srcStrides);
+        }))
+        return st;
+    q5_myYUV420ToRGB_8u_P3R(src, srcStrides, dst, dstStride, size.width >> 1, size.height >> 1);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiYUV420ToRGB_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
+    const int32_t w = size.width;
+    const int32_t strides[3] = {w, w >> 1, w >> 1};
+    q5_myYUV420ToRGB_8u_P3R(src, strides, dst, w, w >> 1, size.height >> 1);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiYUV420ToRGB_8u_P3AC4R(const uint8_t* const src[3], const int32_t srcStrides[3],
+                                        uint8_t* dst, int32_t dstStride, RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], srcStrides); }))
+        return st;
+    decodeBands(src, srcStrides, dst, dstStride, size.width >> 1, size.height >> 1,
+                q5_innerYUV420ToRGB_8u_P3AC4R);
+    return gridStatus(size);
+}
+
+StatusCode q5_vokiYUV420ToBGR_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
+                                       int32_t dstStride, RegionSize size) {
+    if (const StatusCode st = checkArgs(
+            {src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], srcStrides); }, 2))
+        return st;
+    q5_ownYUV420ToBGR_8u_P3C3R(src, srcStrides, dst, dstStride, {size.width >> 1, size.height >> 1});
+    return gridStatus(size);
+}
+
+}  // extern "C"

@@ -1,0 +1,262 @@
+// Analog YUV at full chroma resolution: RGB to YUV and back in pixel-order,
+// planar and alpha layouts. Each kernel converts the block part of a row
+// (x below the block limit) with its block recipe and the rest with its tail
+// recipe; the block limits are 16 or 8 pixels and decide results, the vector
+// width does not.
+#include "yuv/yuv_kernels.h"
+
+namespace vok::yuv {
+namespace {
+
+using Pix3 = Layout<kPix3>;
+using Pix4Keep = Layout<kPix4Keep>;
+using Pix4 = Layout<kPix4>;
+using Planes3 = Layout<kPlanes3>;
+using Planes4 = Layout<kPlanes4>;
+
+// One recipe of (R, G, B) -> (Y, U, V) or (Y, U, V) -> (R, G, B), passing a
+// fourth channel through (copy) or filling it (fill), as the layouts need.
+constexpr auto blockDirect = [](const auto* in, auto* out) { encBlockDirect(in[0], in[1], in[2], out); };
+constexpr auto blockDiff = [](const auto* in, auto* out) { encBlockDiff(in[0], in[1], in[2], out); };
+constexpr auto directQ15 = [](const auto* in, auto* out) { encDirectQ15(in[0], in[1], in[2], out); };
+template <int RY, int RD>
+constexpr auto diffQ16 = [](const auto* in, auto* out) { encDiffQ16(in[0], in[1], in[2], RY, RD, out); };
+
+template <class F>
+constexpr auto copyAlpha(F f) {
+    return [f](const auto* in, auto* out) {
+        f(in, out);
+        out[3] = in[3];
+    };
+}
+
+// Decoder recipes take U and V without their offset.
+template <class Dec>
+constexpr auto decoder(Dec dec) {
+    return [dec](const auto* in, auto* out) { dec(in[0], in[1] - 128, in[2] - 128, out); };
+}
+constexpr auto blockY1 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY1(y, u, v, o); });
+constexpr auto blockY2 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); });
+constexpr auto blockY8 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY8(y, u, v, o); });
+constexpr auto q16ARound =
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 0, 32768, o); });
+constexpr auto q16AAll =
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o); });
+constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16B, 0, 0, 0, o); });
+
+// Block recipe below limit, tail recipe from there to the row's end.
+template <class SL, class DL, class B, class T>
+inline void splitRow(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d, int width, int limit,
+                     B block, T tail) {
+    runUnits<SL, DL>(s, d, 0, limit, block);
+    runUnits<SL, DL>(s, d, limit, width, tail);
+}
+
+template <class SL, class DL, class F>
+inline void wholeRow(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d, int width, F f) {
+    runUnits<SL, DL>(s, d, 0, width, f);
+}
+
+inline std::array<const uint8_t*, 3> planes(const uint8_t* const p[3], std::ptrdiff_t stride, int y) {
+    return {rowAt(p[0], stride, y), rowAt(p[1], stride, y), rowAt(p[2], stride, y)};
+}
+inline std::array<uint8_t*, 3> planes(uint8_t* const p[3], std::ptrdiff_t stride, int y) {
+    return {rowAt(p[0], stride, y), rowAt(p[1], stride, y), rowAt(p[2], stride, y)};
+}
+
+}  // namespace
+
+void q5_innerRGBToYUV_8u_C3R(const uint8_t* src, uint8_t* dst, int width) {
+    splitRow<Pix3, Pix3>({src}, {dst}, width, width & ~15, blockDirect, diffQ16<0, 32767>);
+}
+void q5_innerRGBToYUV_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
+    wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, diffQ16<32768, 32768>);
+}
+void q5_innerRGBToYUV_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], int width) {
+    splitRow<Pix3, Planes3>({src}, {dst[0], dst[1], dst[2]}, width, width & ~7, blockDirect,
+                            diffQ16<0, 32767>);
+}
+// Plane by plane in the original order (Y row, then U, then V); each plane's
+// values depend only on the source pixel, so one pass gives the same bytes.
+void q5_innerRGBToYUV_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
+    splitRow<Planes3, Planes3>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, width, width & ~15,
+                               blockDirect, directQ15);
+}
+void q5_innerYUVToRGB_8u_C3R(const uint8_t* src, uint8_t* dst, int width) {
+    splitRow<Pix3, Pix3>({src}, {dst}, width, width & ~7, blockY1, q16ARound);
+}
+void q5_innerYUVToRGB_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
+    wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, q16ARound);
+}
+void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int width) {
+    splitRow<Planes3, Pix3>({src[0], src[1], src[2]}, {dst}, width, width & ~15, blockY2, q16B);
+}
+void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
+    wholeRow<Planes3, Planes3>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, width, q16B);
+}
+
+namespace {
+
+void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                          int h) {
+    forRows(h,
+            [&](int y) { q5_innerRGBToYUV_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+}
+void q5_myRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                           int h) {
+    forRows(h,
+            [&](int y) { q5_innerRGBToYUV_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+}
+void q5_myRGBToYUV_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], int32_t dstStride,
+                            int w, int h) {
+    forRows(h, [&](int y) {
+        const auto d = planes(dst, dstStride, y);
+        q5_innerRGBToYUV_8u_C3P3R(rowAt(src, srcStride, y), d.data(), w);
+    });
+}
+void q5_myRGBToYUV_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
+                          int32_t dstStride, int w, int h) {
+    forRows(h, [&](int y) {
+        const auto s = planes(src, srcStride, y);
+        const auto d = planes(dst, dstStride, y);
+        q5_innerRGBToYUV_8u_P3R(s.data(), d.data(), w);
+    });
+}
+void q5_myRGBToYUV_8u_AC4P4R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[4], int32_t dstStride,
+                             RegionSize size) {
+    const int w = size.width;
+    forRows(size.height, [&](int y) {
+        const std::array<uint8_t*, 4> d = {rowAt(dst[0], dstStride, y), rowAt(dst[1], dstStride, y),
+                                           rowAt(dst[2], dstStride, y), rowAt(dst[3], dstStride, y)};
+        splitRow<Pix4, Planes4>({rowAt(src, srcStride, y)}, d, w, w & ~7, copyAlpha(blockDiff),
+                                copyAlpha(diffQ16<32768, 32768>));
+    });
+}
+void q5_myYUVToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                          int h) {
+    forRows(h,
+            [&](int y) { q5_innerYUVToRGB_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+}
+void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
+                           int h) {
+    forRows(h,
+            [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+}
+void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                            int w, int h) {
+    forRows(h, [&](int y) {
+        const auto s = planes(src, srcStride, y);
+        q5_innerYUVToRGB_8u_P3C3R(s.data(), rowAt(dst, dstStride, y), w);
+    });
+}
+void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
+                          int32_t dstStride, int w, int h) {
+    forRows(h, [&](int y) {
+        const auto s = planes(src, srcStride, y);
+        const auto d = planes(dst, dstStride, y);
+        q5_innerYUVToRGB_8u_P3R(s.data(), d.data(), w);
+    });
+}
+// Writes R, G, B and alphaValue for every pixel.
+void q5_ownYUVToRGB_8u_C3C4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                             RegionSize size, uint8_t alphaValue) {
+    const int w = size.width;
+    const int32_t a = alphaValue;
+    auto withAlpha = [a](auto f) {
+        return [f, a](const auto* in, auto* out) {
+            f(in, out);
+            out[3] = a;
+        };
+    };
+    forRows(size.height, [&](int y) {
+        splitRow<Pix3, Pix4>({rowAt(src, srcStride, y)}, {rowAt(dst, dstStride, y)}, w, w & ~7,
+                             withAlpha(blockY8), withAlpha(q16AAll));
+    });
+}
+
+}  // namespace
+}  // namespace vok::yuv
+
+using namespace vok::yuv;
+
+extern "C" {
+
+StatusCode q5_vokiRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                                  RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
+    q5_myRGBToYUV_8u_C3R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                                   RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
+    q5_myRGBToYUV_8u_AC4R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiRGBToYUV_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                                    int32_t dstStride, RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2]); }))
+        return st;
+    q5_myRGBToYUV_8u_C3P3R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiRGBToYUV_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
+                                  int32_t dstStride, RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
+    q5_myRGBToYUV_8u_P3R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiRGBToYUV_8u_AC4P4R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[4],
+                                     int32_t dstStride, RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(dst[0], dst[1], dst[2], dst[3]); }))
+        return st;
+    q5_myRGBToYUV_8u_AC4P4R(src, srcStride, dst, dstStride, size);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYUVToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                                  RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
+    q5_myYUVToRGB_8u_C3R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                                   RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
+    q5_myYUVToRGB_8u_AC4R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
+                                    int32_t dstStride, RegionSize size) {
+    if (const StatusCode st = checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2]); }))
+        return st;
+    q5_myYUVToRGB_8u_P3C3R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
+                                  int32_t dstStride, RegionSize size) {
+    if (const StatusCode st =
+            checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], dst[0], dst[1], dst[2]); }))
+        return st;
+    q5_myYUVToRGB_8u_P3R(src, srcStride, dst, dstStride, size.width, size.height);
+    return StatusOk;
+}
+
+StatusCode q5_vokiYUVToRGB_8u_C3C4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                                    RegionSize size, uint8_t alphaValue) {
+    if (const StatusCode st = checkArgs({src, dst}, size)) return st;
+    q5_ownYUVToRGB_8u_C3C4R(src, srcStride, dst, dstStride, size, alphaValue);
+    return StatusOk;
+}
+
+}  // extern "C"

@@ -1,0 +1,313 @@
+// Analog YUV: Y = 0.299 R + 0.587 G + 0.114 B over the full 0..255 range,
+// U = 0.492 (B - Y) + 128, V = 0.877 (R - Y) + 128; inverse R = Y + 1.140 V',
+// G = Y - 0.394 U' - 0.581 V', B = Y + 2.032 U' (U' = U - 128, V' = V - 128).
+//
+// Each converter applies one of the integer recipes below to each position of
+// a row; the recipes differ in precision and in where they truncate, so they
+// can differ by 1 (V of some 2x2 blocks by 2), and which recipe converts which
+// position is fixed per function. Every recipe is a template over the
+// arithmetic type (int32_t or the vector type V of yuv_vec.h); >> is an
+// arithmetic shift, so x >> n is floor(x / 2^n) also for negative x.
+#pragma once
+
+#include <cstdint>
+
+#include "yuv/yuv_vec.h"
+
+namespace vok::yuv {
+
+// ---- integer sets ------------------------------------------------------------
+// Qn is the value times 2^n. Luma 0.299 0.587 0.114; U from (B - Y) 0.492;
+// V from (R - Y) 0.877.
+namespace q16 {
+inline constexpr int32_t kR = 19595, kG = 38470, kGLow = 38469, kB = 7471;
+inline constexpr int32_t kU = 32244, kV = 57475;
+}  // namespace q16
+namespace q15 {
+inline constexpr int32_t kR = 9798, kG = 19235, kB = 3736, kU = 16121, kV = 28737;
+// Direct chroma rows: U -0.147 -0.289 0.436; V 0.615 -0.515 -0.100.
+inline constexpr int32_t kUR = -4816, kUG = -9469, kUB = 14286;
+inline constexpr int32_t kVR = 20152, kVG = -16875, kVB = -3276;
+}  // namespace q15
+namespace q14 {
+inline constexpr int32_t kR = 4899, kG = 9617, kB = 1868, kU = 8061, kV = 14369;
+}  // namespace q14
+
+// Inverse sets: magnitudes of V'->R, U'->G, V'->G, U'->B (the G terms are
+// subtracted) at 2^shift. 1.140, 0.394, 0.581, 2.032 scaled and rounded or
+// truncated.
+struct Inverse {
+    int32_t vr, ug, vg, ub;
+};
+inline constexpr Inverse InvQ16A = {74711, 25821, 38076, 133169};
+inline constexpr Inverse InvQ16B = {74710, 25820, 38075, 133168};
+inline constexpr Inverse InvQ13A = {9339, 3228, 4760, 16646};
+inline constexpr Inverse InvQ13B = {9338, 3227, 4759, 16645};
+inline constexpr Inverse InvQ13C = {9338, 3227, 4759, 16646};
+inline constexpr Inverse InvQ12 = {4669, 1614, 2380, 8323};
+
+// ---- encoders, one pixel -------------------------------------------------------
+// in: R, G, B; out: Y, U, V.
+
+// 16 fractional bits through colour differences; rY, rD rounding terms.
+template <class T>
+inline void encDiffQ16(T r, T g, T b, int32_t rY, int32_t rD, T* out) {
+    using namespace q16;
+    const T s = r * kR + g * kG + b * kB;
+    const T dB = ((b << 16) - s + rD) >> 16;
+    const T dR = ((r << 16) - s + rD) >> 16;
+    out[0] = (s + rY) >> 16;
+    out[1] = ((dB * kU) >> 16) + 128;  // 2..253
+    out[2] = clampByte(((dR * kV) >> 16) + 128);
+}
+
+// 15 fractional bits, direct chroma rows; luma with G weight 38469 / 2^16.
+template <class T>
+inline void encDirectQ15(T r, T g, T b, T* out) {
+    using namespace q15;
+    out[0] = (r * q16::kR + g * q16::kGLow + b * q16::kB) >> 16;
+    out[1] = ((r * kUR + g * kUG + b * kUB) >> 15) + 128;  // 16..239
+    out[2] = clampByte(((r * kVR + g * kVG + b * kVB) >> 15) + 128);
+}
+
+// 15 fractional bits through colour differences; rB, rR rounding terms.
+template <class T>
+inline void encDiffQ15(T r, T g, T b, int32_t rB, int32_t rR, T* out) {
+    using namespace q15;
+    const T s = r * kR + g * kG + b * kB;
+    const T dB = ((b << 15) - s + rB) >> 15;
+    const T dR = ((r << 15) - s + rR) >> 15;
+    out[0] = s >> 15;
+    out[1] = ((dB * kU) >> 15) + 128;
+    out[2] = clampByte(((dR * kV) >> 15) + 128);
+}
+
+// Block recipe: each product truncated on its own, Q16 luma over 2^8 and Q15
+// chroma over 2^9, the sums then shifted.
+template <class T>
+inline void encBlockDirect(T r, T g, T b, T* out) {
+    using namespace q15;
+    out[0] = (((r * q16::kR) >> 8) + ((g * q16::kGLow) >> 8) + ((b * q16::kB) >> 8)) >> 8;  // <= 254
+    out[1] = clampByte(((((r * kUR) >> 9) + ((g * kUG) >> 9) + ((b * kUB) >> 9)) >> 6) + 128);
+    out[2] = clampByte(((((r * kVR) >> 9) + ((g * kVG) >> 9) + ((b * kVB) >> 9)) >> 6) + 128);
+}
+
+// Block recipe through colour differences: T is twice the luma.
+template <class T>
+inline void encBlockDiff(T r, T g, T b, T* out) {
+    using namespace q15;
+    const T t = ((r * kR) >> 14) + ((g * kG) >> 14) + ((b * kB) >> 14);
+    out[0] = (t + 1) >> 1;
+    out[1] = clampByte(((((b << 1) - t - 1) * kU) >> 16) + 128);
+    out[2] = clampByte(((((r << 1) - t - 1) * kV) >> 16) + 128);
+}
+
+// ---- encoders, one pair (4:2:2) -----------------------------------------------
+// in: R0, G0, B0, R1, G1, B1; out: Y0, Y1, U, V.
+
+template <class T>
+inline void encPairQ16(const T* p, int32_t rY, int32_t rD, T* out) {
+    using namespace q16;
+    const T s0 = p[0] * kR + p[1] * kG + p[2] * kB;
+    const T s1 = p[3] * kR + p[4] * kG + p[5] * kB;
+    const T s = s0 + s1;
+    const T dB = (((p[2] + p[5]) << 16) - s + rD) >> 16;
+    const T dR = (((p[0] + p[3]) << 16) - s + rD) >> 16;
+    out[0] = (s0 + rY) >> 16;
+    out[1] = (s1 + rY) >> 16;
+    out[2] = ((dB * kU) >> 17) + 128;  // 2..253
+    out[3] = clampByte(((dR * kV) >> 17) + 128);
+}
+
+template <class T>
+inline void encPairSplit(const T* p, int32_t rT, T* out) {
+    using namespace q15;
+    const T t0 = ((p[0] * kR + p[1] * kG) >> 14) + ((p[2] * kB) >> 14);
+    const T t1 = ((p[3] * kR + p[4] * kG) >> 14) + ((p[5] * kB) >> 14);
+    const T pl = (t0 + t1 + 2 * rT) >> 1;
+    out[0] = (t0 + rT) >> 1;
+    out[1] = (t1 + rT) >> 1;
+    out[2] = clampByte(((((p[2] + p[5]) - pl) * kU) >> 16) + 128);
+    out[3] = clampByte(((((p[0] + p[3]) - pl) * kV) >> 16) + 128);
+}
+
+// 64 times the luma from rounded Q14 products.
+template <class T>
+inline T lumaRound64(T r, T g, T b) {
+    using namespace q14;
+    return ((r * kR + 128) >> 8) + ((g * kG + 128) >> 8) + ((b * kB + 128) >> 8);
+}
+
+template <class T>
+inline void encPairRound(const T* p, T* out) {
+    using namespace q14;
+    const T l0 = lumaRound64(p[0], p[1], p[2]);
+    const T l1 = lumaRound64(p[3], p[4], p[5]);
+    const T dB = ((p[2] + p[5]) << 6) - (l0 + l1);
+    const T dR = ((p[0] + p[3]) << 6) - (l0 + l1);
+    out[0] = clampByte(l0 >> 6);
+    out[1] = clampByte(l1 >> 6);
+    out[2] = clampByte((((dB * kU + 16384) >> 15) >> 6) + 128);
+    out[3] = clampByte((((dR * kV + 16384) >> 15) >> 6) + 128);
+}
+
+// Samples scaled by 257/64 first (4X + (X >> 6)), luma twice in Q16.
+template <class T>
+inline void encPairScaled(const T* p, T* out) {
+    using namespace q15;
+    T x[6];
+    for (int i = 0; i < 6; ++i) x[i] = (p[i] * 257) >> 6;
+    const T l0 = ((x[0] * kR) >> 16) + ((x[1] * kG) >> 16) + ((x[2] * kB) >> 16);
+    const T l1 = ((x[3] * kR) >> 16) + ((x[4] * kG) >> 16) + ((x[5] * kB) >> 16);
+    const T rp = (x[0] + x[3]) >> 1;
+    const T bp = (x[2] + x[5]) >> 1;
+    const T lp = l0 + l1;
+    out[0] = clampByte(l0 >> 1);
+    out[1] = clampByte(l1 >> 1);
+    out[2] = clampByte((((bp - lp) * kU) >> 16 >> 1) + 128);
+    out[3] = clampByte((((rp - lp) * kV) >> 16 >> 1) + 128);
+}
+
+// ---- encoders, one 2x2 block (4:2:0) --------------------------------------
+// in: R, G, B of the four pixels (top left, top right, bottom left, bottom
+// right); out: the four Y in that order, then U, V.
+
+// Sums of the block's four R and four B samples.
+template <class T>
+inline void quadSums(const T* p, T& sumR, T& sumB) {
+    sumR = (p[0] + p[3]) + (p[6] + p[9]);
+    sumB = (p[2] + p[5]) + (p[8] + p[11]);
+}
+
+template <class T>
+inline void encQuadQ16(const T* p, T* out) {
+    using namespace q16;
+    T s[4];
+    for (int i = 0; i < 4; ++i) {
+        s[i] = p[3 * i] * kR + p[3 * i + 1] * kG + p[3 * i + 2] * kB;
+        out[i] = s[i] >> 16;
+    }
+    const T sum = (s[0] + s[1]) + (s[2] + s[3]);
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
+    const T dB = ((sumB << 16) - sum + 131071) >> 16;
+    const T dR = ((sumR << 16) - sum + 131071) >> 16;
+    out[4] = ((dB * kU) >> 18) + 128;  // 17..239
+    out[5] = clampByte(((dR * kV) >> 18) + 128);
+}
+
+template <class T>
+inline void encQuadQ14(const T* p, int32_t rY, T* out) {
+    using namespace q14;
+    T t[4];
+    for (int i = 0; i < 4; ++i) {
+        t[i] = p[3 * i] * kR + p[3 * i + 1] * kG + p[3 * i + 2] * kB;
+        out[i] = (t[i] + rY) >> 14;
+    }
+    const T sum = (t[0] + t[1]) + (t[2] + t[3]);
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
+    const T dB = ((sumB << 14) - sum) >> 14;
+    const T dR = ((sumR << 14) - sum) >> 14;
+    out[4] = ((dB * kU) >> 16) + 128;  // 16..239
+    out[5] = clampByte(((dR * kV) >> 16) + 128);
+}
+
+template <class T>
+inline void encQuadRound(const T* p, T* out) {
+    using namespace q14;
+    T l[4];
+    for (int i = 0; i < 4; ++i) {
+        l[i] = lumaRound64(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        out[i] = clampByte(l[i] >> 6);
+    }
+    const T h = ((l[0] + l[1]) + (l[2] + l[3])) >> 1;
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
+    const T dB = (sumB << 5) - h;
+    const T dR = (sumR << 5) - h;
+    out[4] = clampByte((((dB * kU + 16384) >> 15) >> 6) + 128);
+    out[5] = clampByte((((dR * kV + 16384) >> 15) >> 6) + 128);
+}
+
+template <class T>
+inline void encQuadDiff(const T* p, T* out) {
+    using namespace q15;
+    T t[4];
+    for (int i = 0; i < 4; ++i) {
+        t[i] = ((p[3 * i] * kR) >> 14) + ((p[3 * i + 1] * kG) >> 14) + ((p[3 * i + 2] * kB) >> 14);
+        out[i] = clampByte(t[i] >> 1);
+    }
+    const T q = ((t[0] + t[1]) + (t[2] + t[3])) >> 2;
+    T sumR, sumB;
+    quadSums(p, sumR, sumB);
+    const T dB = (sumB >> 1) - q;
+    const T dR = (sumR >> 1) - q;
+    out[4] = clampByte(((dB * kU) >> 16) + 128);
+    out[5] = clampByte(((dR * kV) >> 16) + 128);
+}
+
+// ---- decoders, one pixel ------------------------------------------------------
+// y: luma; u, v: offset-free chroma (U - 128, V - 128); out: R, G, B.
+
+// 16 fractional bits with rounding terms rR, rG, rB (0 or 32768 each).
+template <class T>
+inline void decQ16(T y, T u, T v, const Inverse& k, int32_t rR, int32_t rG, int32_t rB, T* out) {
+    const T y16 = y << 16;
+    out[0] = clampByte((y16 + v * k.vr + rR) >> 16);
+    out[1] = clampByte((y16 - u * k.ug - v * k.vg + rG) >> 16);
+    out[2] = clampByte((y16 + u * k.ub + rB) >> 16);
+}
+
+// 13 fractional bits, InvQ13B.
+template <class T>
+inline void decQ13(T y, T u, T v, T* out) {
+    const Inverse& k = InvQ13B;
+    const T y13 = y << 13;
+    out[0] = clampByte((y13 + v * k.vr) >> 13);
+    out[1] = clampByte((y13 - u * k.ug - v * k.vg) >> 13);
+    out[2] = clampByte((y13 + u * k.ub) >> 13);
+}
+
+// Block recipe, InvQ13A: each product floored at 2^13, G products negative.
+template <class T>
+inline void decBlockY1(T y, T u, T v, T* out) {
+    const Inverse& k = InvQ13A;
+    out[0] = clampByte(y + ((v * k.vr) >> 13));
+    out[1] = clampByte(y + ((u * -k.ug) >> 13) + ((v * -k.vg) >> 13));
+    out[2] = clampByte(y + ((u * k.ub) >> 13));
+}
+
+// Block recipe on twice the luma: products floored at 2^12, G products
+// negative; InvQ13B, or InvQ13A in the BGR 4:2:0 decoder.
+template <class T>
+inline void decBlockY2(T y, T u, T v, const Inverse& k, T* out) {
+    const T y2 = y << 1;
+    out[0] = clampByte((y2 + ((v * k.vr) >> 12)) >> 1);
+    out[1] = clampByte((y2 + ((u * -k.ug) >> 12) + ((v * -k.vg) >> 12)) >> 1);
+    out[2] = clampByte((y2 + ((u * k.ub) >> 12)) >> 1);
+}
+
+// Block recipe on 8 times the luma, InvQ12; G products floored as positive
+// values and subtracted.
+template <class T>
+inline void decBlockY8(T y, T u, T v, T* out) {
+    const Inverse& k = InvQ12;
+    const T y8 = y << 3;
+    out[0] = clampByte((y8 + ((v * k.vr) >> 9) + 4) >> 3);
+    out[1] = clampByte((y8 - ((v * k.vg) >> 9) - ((u * k.ug) >> 9) + 4) >> 3);
+    out[2] = clampByte((y8 + ((u * k.ub) >> 9) + 4) >> 3);
+}
+
+// Block recipe on 16 times the luma, InvQ13C; G products floored as positive
+// values and subtracted.
+template <class T>
+inline void decBlockY16(T y, T u, T v, T* out) {
+    const Inverse& k = InvQ13C;
+    const T y16 = y << 4;
+    out[0] = clampByte((y16 + ((v * k.vr) >> 9) + 8) >> 4);
+    out[1] = clampByte((y16 - (((u * k.ug) >> 9) + ((v * k.vg) >> 9)) + 8) >> 4);
+    out[2] = clampByte((y16 + ((u * k.ub) >> 9) + 8) >> 4);
+}
+
+}  // namespace vok::yuv

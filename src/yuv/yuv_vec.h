@@ -1,0 +1,324 @@
+// Vector machinery of the analog YUV converters.
+//
+// Every conversion is written once, as a template over the arithmetic type T:
+// T = int32_t converts one unit (a pixel, a pair or a 2x2 block) with plain
+// scalar code, T = V converts eight units at once in the eight 32-bit lanes
+// of an AVX2 register. Both run the same integer recipe, so a unit's result
+// depends only on the recipe its position in the row is given, never on
+// whether the scalar or the vector path computed it.
+//
+// A layout names, for each channel of a unit, the stream (a row of one plane
+// or of a pixel-order image) it lives in and its byte offset inside the
+// unit's bytes of that stream. Eight units of a stream are read and written
+// with loads and stores of exactly their bytes; the channels are separated
+// and merged with byte shuffles and saturating packs whose masks are made at
+// compile time.
+#pragma once
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "ycbcr/chop.h"
+
+namespace vok::yuv {
+
+// ---- arithmetic types ------------------------------------------------------
+
+// Eight signed 32-bit lanes.
+struct V {
+    __m256i m;
+    V() = default;
+    V(__m256i x) : m(x) {}
+    V(int32_t c) : m(_mm256_set1_epi32(c)) {}
+};
+inline V operator+(V a, V b) { return _mm256_add_epi32(a.m, b.m); }
+inline V operator-(V a, V b) { return _mm256_sub_epi32(a.m, b.m); }
+inline V operator*(V a, V b) { return _mm256_mullo_epi32(a.m, b.m); }
+// Product with a constant. Every variable factor of the recipes (samples,
+// chroma offsets, colour differences and their sums) lies in -32768..32767,
+// so a lane is a sign-extended 16-bit value and one 16x16-bit multiply-add
+// against (c, 0) gives the exact 32-bit product; constants above 32767 add
+// the power-of-two multiple of 32768 that they exceed it by as a shift.
+inline V operator*(V a, int32_t c) {
+    if (c >= -32768 && c <= 32767) return _mm256_madd_epi16(a.m, _mm256_set1_epi32(c & 0xFFFF));
+    const int32_t q = c >> 15, r = c & 32767;
+    if (q > 0 && (q & (q - 1)) == 0) {
+        const __m256i low = _mm256_madd_epi16(a.m, _mm256_set1_epi32(r));
+        return _mm256_add_epi32(low,
+                                _mm256_sll_epi32(a.m, _mm_cvtsi32_si128(15 + __builtin_ctz(uint32_t(q)))));
+    }
+    return _mm256_mullo_epi32(a.m, _mm256_set1_epi32(c));
+}
+inline V operator*(int32_t c, V a) { return a * c; }
+// Arithmetic shift: rounds toward minus infinity, as >> on int32_t does.
+inline V operator>>(V a, int n) { return _mm256_sra_epi32(a.m, _mm_cvtsi32_si128(n)); }
+inline V operator<<(V a, int n) { return _mm256_sll_epi32(a.m, _mm_cvtsi32_si128(n)); }
+
+// Saturation to 0..255: the clamp table for scalars (every value that reaches
+// a clamp lies in -370..629), minimum and maximum for vectors.
+inline int32_t clampByte(int32_t v) { return chopByte(v); }
+inline V clampByte(V v) {
+    return _mm256_min_epi32(_mm256_max_epi32(v.m, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+// ---- exact-size loads and stores of one stream's eight units -------------
+
+// Up to 64 bytes in four 16-byte vectors; bytes past the chunk are zero.
+struct Raw {
+    __m128i v[4];
+};
+
+// Reads exactly Bytes bytes (a multiple of 8, at most 64).
+template <int Bytes>
+inline Raw loadRaw(const uint8_t* p) {
+    static_assert(Bytes % 8 == 0 && Bytes <= 64);
+    Raw r;
+    int k = 0;
+    for (; k < Bytes / 16; ++k) r.v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    if constexpr (Bytes % 16 == 8) {
+        r.v[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16 * k));
+        ++k;
+    }
+    for (; k < 4; ++k) r.v[k] = _mm_setzero_si128();
+    return r;
+}
+
+// Writes exactly Bytes bytes.
+template <int Bytes>
+inline void storeRaw(uint8_t* p, const Raw& r) {
+    int k = 0;
+    for (; k < Bytes / 16; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), r.v[k]);
+    if constexpr (Bytes % 16 == 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16 * k), r.v[k]);
+}
+
+using Mask16 = std::array<int8_t, 16>;
+
+constexpr bool anySet(const Mask16& m) {
+    for (int8_t b : m)
+        if (b >= 0) return true;
+    return false;
+}
+template <Mask16 M>
+inline __m128i shuffleBy(__m128i x) {
+    alignas(16) static constexpr Mask16 mask = M;
+    return _mm_shuffle_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(mask.data())));
+}
+
+// ---- layouts -----------------------------------------------------------------
+
+// A channel: its stream and its byte offset inside the unit.
+struct Ch {
+    int s, o;
+};
+
+// NS streams of Bpu[s] bytes per unit; NC channels.
+template <int NS, int NC>
+struct Desc {
+    int bpu[NS];
+    Ch ch[NC];
+};
+
+// Bytes of stream s that no channel covers (0xFF; kept on store).
+template <auto D>
+constexpr Mask16 keepMask(int s, int k) {
+    Mask16 m{};
+    const int bytes = 8 * D.bpu[s];
+    for (int j = 0; j < 16; ++j) {
+        const int pos = 16 * k + j;
+        bool covered = pos >= bytes;
+        for (const Ch& c : D.ch)
+            if (c.s == s && pos % D.bpu[s] == c.o) covered = true;
+        m[j] = int8_t(covered ? 0 : -1);
+    }
+    return m;
+}
+// Whether a store to stream s must keep some of its bytes.
+template <auto D>
+constexpr bool keepsBytes(int s) {
+    for (int k = 0; k < 4; ++k)
+        for (int8_t b : keepMask<D>(s, k))
+            if (b != 0) return true;
+    return false;
+}
+
+// Channels move between memory and lanes four at a time. A group is one
+// 256-bit register of bytes: in its low half, bytes 4j..4j+3 hold units 0-3
+// of channel 4g+j; in its high half, units 4-7.
+
+// Which channel of D sits at byte pos of stream s, or -1.
+template <auto D>
+constexpr int channelAt(int s, int pos) {
+    if (pos >= 8 * D.bpu[s]) return -1;
+    for (int c = 0; c < int(std::size(D.ch)); ++c)
+        if (D.ch[c].s == s && D.ch[c].o == pos % D.bpu[s]) return c;
+    return -1;
+}
+// Moves bytes of vector k of stream s to half h of group g (load).
+template <auto D>
+constexpr Mask16 groupGatherMask(int g, int h, int s, int k) {
+    Mask16 m{};
+    for (int b = 0; b < 16; ++b) {
+        m[b] = -128;
+        const int c = 4 * g + b / 4, unit = 4 * h + b % 4;
+        if (c >= int(std::size(D.ch)) || D.ch[c].s != s || D.bpu[s] == 1) continue;
+        const int src = unit * D.bpu[s] + D.ch[c].o - 16 * k;
+        if (src >= 0 && src < 16) m[b] = int8_t(src);
+    }
+    return m;
+}
+// Moves bytes of half h of group g to vector k of stream s (store); plane
+// streams (one byte per unit) are written by unpacking instead.
+template <auto D>
+constexpr Mask16 groupScatterMask(int g, int h, int s, int k) {
+    Mask16 m{};
+    for (int b = 0; b < 16; ++b) {
+        m[b] = -128;
+        const int pos = 16 * k + b, c = channelAt<D>(s, pos);
+        const int unit = pos / D.bpu[s];
+        if (c >= 0 && c / 4 == g && unit / 4 == h) m[b] = int8_t(4 * (c % 4) + unit % 4);
+    }
+    return m;
+}
+
+template <int N, class F>
+inline void staticFor(F&& f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) { (f(std::integral_constant<int, I>{}), ...); }
+    (std::make_integer_sequence<int, N>{});
+}
+
+// Channel j of a group as eight zero-extended 32-bit lanes.
+template <int J>
+inline V widenFromGroup(__m256i grp) {
+    alignas(32) static constexpr std::array<int8_t, 32> mask = [] {
+        std::array<int8_t, 32> m{};
+        for (int b = 0; b < 32; ++b) m[b] = b % 4 == 0 ? int8_t(4 * J + (b % 16) / 4) : int8_t(-128);
+        return m;
+    }();
+    return _mm256_shuffle_epi8(grp, _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())));
+}
+
+template <auto D>
+struct Layout {
+    static constexpr int kStreams = int(std::size(D.bpu));
+    static constexpr int kChannels = int(std::size(D.ch));
+    using SrcPtrs = std::array<const uint8_t*, kStreams>;
+    using DstPtrs = std::array<uint8_t*, kStreams>;
+
+    static constexpr int kGroups = (kChannels + 3) / 4;
+
+    // Channels of units u..u+7. A plane's eight bytes widen directly; the
+    // channels of interleaved streams pass through groups.
+    static void load(const SrcPtrs& p, std::ptrdiff_t u, V* out) {
+        Raw raw[kStreams];
+        staticFor<kStreams>([&](auto s) { raw[s] = loadRaw<8 * D.bpu[s]>(p[s] + u * D.bpu[s]); });
+        staticFor<kGroups>([&](auto g) {
+            __m128i half[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+            staticFor<2>([&](auto h) {
+                staticFor<kStreams>([&](auto s) {
+                    staticFor<4>([&](auto k) {
+                        constexpr Mask16 m = groupGatherMask<D>(g, h, s, k);
+                        if constexpr (anySet(m)) half[h] = _mm_or_si128(half[h], shuffleBy<m>(raw[s].v[k]));
+                    });
+                });
+            });
+            const __m256i grp = _mm256_inserti128_si256(_mm256_castsi128_si256(half[0]), half[1], 1);
+            staticFor<4>([&](auto j) {
+                constexpr int c = 4 * g + j;
+                if constexpr (c < kChannels) {
+                    if constexpr (D.bpu[D.ch[c].s] == 1)
+                        out[c] = _mm256_cvtepu8_epi32(raw[D.ch[c].s].v[0]);
+                    else
+                        out[c] = widenFromGroup<j>(grp);
+                }
+            });
+        });
+    }
+    // Writes the channels of units u..u+7; bytes no channel covers keep
+    // their contents.
+    static void store(const DstPtrs& p, std::ptrdiff_t u, const V* in) {
+        // Saturating packs: per group, lanes 0-3 of its four channels in
+        // half 0 and lanes 4-7 in half 1.
+        __m128i half[kGroups][2];
+        staticFor<kGroups>([&](auto g) {
+            auto ch = [&](int j) { return 4 * g + j < kChannels ? in[4 * g + j].m : _mm256_setzero_si256(); };
+            const __m256i grp =
+                _mm256_packus_epi16(_mm256_packus_epi32(ch(0), ch(1)), _mm256_packus_epi32(ch(2), ch(3)));
+            half[g][0] = _mm256_castsi256_si128(grp);
+            half[g][1] = _mm256_extracti128_si256(grp, 1);
+        });
+        Raw raw[kStreams];
+        staticFor<kStreams>([&](auto s) {
+            if constexpr (D.bpu[s] == 1) {
+                // Channel j of its group: dwords j of both halves, side by side.
+                constexpr int c = channelAt<D>(s, 0), g = c / 4, j = c % 4;
+                const __m128i x = j < 2 ? _mm_unpacklo_epi32(half[g][0], half[g][1])
+                                        : _mm_unpackhi_epi32(half[g][0], half[g][1]);
+                raw[s].v[0] = j & 1 ? _mm_unpackhi_epi64(x, x) : x;
+                return;
+            }
+            if constexpr (keepsBytes<D>(s))
+                keepExisting<s>(raw[s], p[s] + u * D.bpu[s]);
+            else
+                clearRaw(raw[s]);
+            staticFor<kGroups>([&](auto g) {
+                staticFor<4>([&](auto k) {
+                    staticFor<2>([&](auto h) {
+                        constexpr Mask16 m = groupScatterMask<D>(g, h, s, k);
+                        if constexpr (anySet(m))
+                            raw[s].v[k] = _mm_or_si128(raw[s].v[k], shuffleBy<m>(half[g][h]));
+                    });
+                });
+            });
+        });
+        staticFor<kStreams>([&](auto s) { storeRaw<8 * D.bpu[s]>(p[s] + u * D.bpu[s], raw[s]); });
+    }
+    // One unit, scalar.
+    static void load(const SrcPtrs& p, std::ptrdiff_t u, int32_t* out) {
+        for (int c = 0; c < kChannels; ++c) out[c] = p[D.ch[c].s][u * D.bpu[D.ch[c].s] + D.ch[c].o];
+    }
+    static void store(const DstPtrs& p, std::ptrdiff_t u, const int32_t* in) {
+        for (int c = 0; c < kChannels; ++c) p[D.ch[c].s][u * D.bpu[D.ch[c].s] + D.ch[c].o] = uint8_t(in[c]);
+    }
+
+private:
+    static void clearRaw(Raw& r) {
+        for (auto& v : r.v) v = _mm_setzero_si128();
+    }
+    template <int S>
+    static void keepExisting(Raw& r, const uint8_t* p) {
+        r = loadRaw<8 * D.bpu[S]>(p);
+        [&]<int... K>(std::integer_sequence<int, K...>) {
+            alignas(16) static constexpr Mask16 masks[4] = {keepMask<D>(S, K)...};
+            ((r.v[K] =
+                  _mm_and_si128(r.v[K], _mm_load_si128(reinterpret_cast<const __m128i*>(masks[K].data())))),
+             ...);
+        }
+        (std::make_integer_sequence<int, 4>{});
+    }
+};
+
+// Converts units u0..u1-1 with the form f: eight units per vector step, the
+// last few one at a time with the same recipe.
+template <class SL, class DL, class F>
+inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp, std::ptrdiff_t u0,
+                     std::ptrdiff_t u1, const F& f) {
+    std::ptrdiff_t u = u0;
+    for (; u + 8 <= u1; u += 8) {
+        V in[SL::kChannels], out[DL::kChannels];
+        SL::load(sp, u, in);
+        f(in, out);
+        DL::store(dp, u, out);
+    }
+    for (; u < u1; ++u) {
+        int32_t in[SL::kChannels], out[DL::kChannels];
+        SL::load(sp, u, in);
+        f(in, out);
+        DL::store(dp, u, out);
+    }
+}
+
+}  // namespace vok::yuv
