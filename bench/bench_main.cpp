@@ -1,6 +1,7 @@
 // Runs every registered case and prints one table: for each operation and
 // frame, megapixels per second of vokcc, of each peer, and of memcpy moving
 // the same bytes. --csv=FILE writes the same figures as CSV.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -48,6 +49,9 @@ void add(const std::string& op, const std::string& impl, double bytesPerPixel, S
 
 namespace {
 
+// The columns that "vs best" compares against.
+bool isPeer(const std::string& impl) { return impl == "libyuv" || impl == "opencv" || impl == "swscale"; }
+
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     explicit TableReporter(std::string csv) : csv_(std::move(csv)) {}
@@ -70,12 +74,23 @@ public:
     }
     void Finalize() override {
         std::fprintf(stderr, "\n");
-        const char* cols[] = {"vokcc", "libyuv", "opencv", "swscale", "memcpy"};
+        // Fixed columns first, then any other implementation a case named
+        // (such as another function of this library doing the same job).
+        std::vector<std::string> colNames = {"vokcc", "libyuv", "opencv", "swscale", "memcpy"};
+        for (const auto& [key, row] : rows_)
+            for (const auto& [impl, v] : row)
+                if (std::find(colNames.begin(), colNames.end(), impl) == colNames.end()) colNames.push_back(impl);
+        std::vector<const char*> cols;
+        for (const auto& c : colNames) cols.push_back(c.c_str());
         std::printf("%-52s", "operation @ frame (megapixels/s, 1 thread)");
         for (const char* c : cols) std::printf(" %10s", c);
         std::printf(" %8s\n", "vs best");
         FILE* csv = csv_.empty() ? nullptr : std::fopen(csv_.c_str(), "w");
-        if (csv) std::fprintf(csv, "operation,frame,vokcc,libyuv,opencv,swscale,memcpy\n");
+        if (csv) {
+            std::fprintf(csv, "operation,frame");
+            for (const char* c : cols) std::fprintf(csv, ",%s", c);
+            std::fprintf(csv, "\n");
+        }
         for (const auto& key : keys_) {
             const auto& row = rows_[key];
             std::printf("%-52s", key.c_str());
@@ -84,8 +99,7 @@ public:
                 auto it = row.find(c);
                 if (it == row.end() || it->second <= 0) std::printf(" %10s", "-");
                 else std::printf(" %10.1f", it->second);
-                if (it != row.end() && std::string(c) != "vokcc" && std::string(c) != "memcpy" &&
-                    it->second > best)
+                if (it != row.end() && isPeer(c) && it->second > best)
                     best = it->second;
             }
             auto ours = row.find("vokcc");

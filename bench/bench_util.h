@@ -37,7 +37,9 @@ using Body = std::function<void()>;
 using Setup = std::function<Body(const Frame&)>;
 
 // Registers op (e.g. "RGBToYCbCr_8u_C3R") as done by impl ("vokcc", "libyuv",
-// "opencv", "swscale") on both frame sizes. bytesPerPixel is the bytes read
+// "opencv", "swscale", or another name for a column of its own, such as
+// "ycbcr" for this library's YCbCr function of the same layout) on both frame
+// sizes; "vs best" compares vokcc with the fastest of the three peers. bytesPerPixel is the bytes read
 // plus written per pixel; the first registration of an op also registers the
 // memcpy reference of that volume.
 void add(const std::string& op, const std::string& impl, double bytesPerPixel, Setup setup);
