@@ -10,10 +10,6 @@ constexpr VersionRecord s_libVer = {
     "vokCC AVX2 (q5)", "2021.8 (r0xba45569b)", "Feb 17 2023",
 };
 
-// Module initializer and finalizer: the library needs no set-up or tear-down.
-__attribute__((constructor)) void vokModuleInit() {}
-__attribute__((destructor)) void vokModuleFini() {}
-
 }  // namespace
 
 extern "C" const VersionRecord* q5_vokccGetLibVersion(void) { return &s_libVer; }
