@@ -91,6 +91,15 @@ TEST(Exports, IdentityInDynamicSection) {
     EXPECT_NE(d.find("Shared library: [libvokcore.so.2021.8.0]"), std::string::npos) << d;
 }
 
+// The library keeps no state: no writable data or zero-initialised data, and
+// no initializer that could build tables at load time.
+TEST(Exports, NoWritableDataNoInitializers) {
+    if (VOK_SANITIZED) GTEST_SKIP() << "sanitizers add their own data and initializers";
+    const std::string sections = run("readelf -SW '" VOK_LIBRARY_PATH "'");
+    for (const char* name : {" .data ", " .bss ", " .init_array ", " .ctors ", " .tbss ", " .tdata "})
+        EXPECT_EQ(sections.find(name), std::string::npos) << "section" << name << "present";
+}
+
 struct Mapping {
     uintptr_t lo, hi;
     std::string perms, path;
