@@ -4,6 +4,7 @@
 // and pairs after the blocks.
 #pragma once
 
+#include "ycbcr/chop.h"
 #include "ycbcr/coefficients.h"
 #include "ycbcr/encode_simd.h"
 
@@ -101,10 +102,63 @@ inline constexpr int32_t kPixel128_125 = 8396800;           // 128.125 * 2^16
 inline constexpr int32_t kPair128_5 = 16842752;             // 128.5 * 2^17
 inline constexpr int32_t kPair128_125 = 16793600;           // 128.125 * 2^17
 
-// A pixel's samples in a given channel order.
-template <class Order> struct Px {
-    int r, g, b;
-    explicit Px(const uint8_t* p) : r(p[Order::r]), g(p[Order::g]), b(p[Order::b]) {}
+// ---- 4:2:2 rows ------------------------------------------------------------------
+
+// Saturation of the scalar 4:2:2 forms: none (the results cannot leave 16..240)
+// or through the clamp table.
+struct NoClamp {
+    uint8_t operator()(int v) const { return uint8_t(v); }
 };
+struct ChopClamp {
+    uint8_t operator()(int v) const { return chopByte(v); }
+};
+
+// Pixels [from, to) (even bounds) as pairs in the pair form: each Y by the
+// exact rule, Cb and Cr from the pair sums, (w . S + k) >> 17.
+template <class Reader, class Writer, class Clamp = NoClamp>
+inline void pairsExact(const uint8_t* const* s, uint8_t* const* d, int from, int to, int32_t k, Clamp clamp = {}) {
+    const auto& f = Bt601StudioForward;
+    for (int x = from; x < to; x += 2) {
+        const simd::Pix a = Reader::pixel(s, x), b = Reader::pixel(s, x + 1);
+        const int sr = a.r + b.r, sg = a.g + b.g, sb = a.b + b.b;
+        Writer::putPair(d, x / 2, clamp(lumaExact(a.r, a.g, a.b)), clamp(lumaExact(b.r, b.g, b.b)),
+                        clamp(chromaExact(f.cb, sr, sg, sb, k, 17)), clamp(chromaExact(f.cr, sr, sg, sb, k, 17)));
+    }
+}
+
+// The lone last pixel x of an odd packed 4:2:2 row: its exact Y and the first
+// chroma sample of the writer's order from this pixel alone, offset k.
+template <class Reader, class Writer, class Clamp = NoClamp>
+inline void lonePacked(const uint8_t* const* s, uint8_t* const* d, int x, int32_t k, Clamp clamp = {}) {
+    const simd::Pix p = Reader::pixel(s, x);
+    const Weights3& w = Writer::kCbFirst ? Bt601StudioForward.cb : Bt601StudioForward.cr;
+    Writer::putLone(d, x, clamp(lumaExact(p.r, p.g, p.b)), clamp(chromaExact(w, p.r, p.g, p.b, k, 16)));
+}
+
+// Whole image, pixel-order source to one packed 4:2:2 destination: every pair
+// by the block rule, an odd row's last pixel alone with the chroma offset k.
+template <class Reader, class Writer>
+inline void imagePacked422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, RegionSize size,
+                           int32_t loneChromaOffset) {
+    const int pairsEnd = size.width & ~1;
+    simd::forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
+                     [&](const uint8_t* const* s, uint8_t* const* d) {
+                         simd::convertSpan<Reader, Writer>(s, d, pairsEnd, PairBlock422{});
+                         if (size.width & 1) lonePacked<Reader, Writer>(s, d, pairsEnd, loneChromaOffset);
+                     });
+}
+
+// Checks of the pixel-order to packed 4:2:2 encoders, in their order.
+inline StatusCode checkPacked422(const void* src, const void* dst, RegionSize size, int minWidth) {
+    if (!src) return StatusNullPointer;
+    if (!dst) return StatusNullPointer;
+    if (size.width < minWidth) return StatusBadSize;
+    if (size.height < 1) return StatusBadSize;
+    return StatusOk;
+}
+
+// End of the block part of a row whose blocks are 32, 16, then 8 or else 4
+// pixels: the rest of the row goes to the pair and lone-pixel forms.
+constexpr int blocksOf32_16_8or4(int w) { return (w & 8) ? (w & ~7) : (w & ~3); }
 
 }  // namespace vok::bt601
