@@ -119,7 +119,51 @@ inline void stageOut(uint8_t* p, const uint8_t* stage, int n) {
 }
 
 inline __m256i load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+// 16 bytes at lo into the low half, 16 bytes at hi into the high half.
+inline __m256i loadHalves(const uint8_t* lo, const uint8_t* hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
 inline void store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// ---- 256-entry byte table lookup ---------------------------------------------
+// 32 bytes looked up at once with in-lane shuffles of 16-entry tables, each
+// half of the table (entries 0..127, 128..255) in eight steps: step h shuffles
+// with the index x - 16h, which selects nothing once it has wrapped below
+// zero (top bit set), so an x of 16a + i in the half collects the tables of
+// steps 0..a; those are built to XOR to the wanted entries: D_0 = T_0 and
+// D_h = T_h ^ T_(h-1), T_h the entries 16h .. 16h + 15. The top bit of x then
+// picks the half.
+
+struct ByteTable {
+    std::array<std::array<uint8_t, 32>, 16> d;  // lower half's steps, then upper half's; each twice
+};
+
+template <class Entry> constexpr ByteTable makeByteTable(const Entry (&t)[256]) {
+    ByteTable bt{};
+    for (int h = 0; h < 16; ++h)
+        for (int i = 0; i < 16; ++i) {
+            uint8_t v = uint8_t(t[16 * h + i]);
+            if (h % 8) v ^= uint8_t(t[16 * (h - 1) + i]);
+            bt.d[size_t(h)][size_t(i)] = bt.d[size_t(h)][size_t(i + 16)] = v;
+        }
+    return bt;
+}
+
+inline __m256i lookupHalf(const ByteTable& bt, int half, __m256i x) {
+    __m256i r = _mm256_shuffle_epi8(bytesConst(bt.d[size_t(8 * half)]), x);
+    for (int h = 1; h < 8; ++h) {
+        x = _mm256_sub_epi8(x, _mm256_set1_epi8(16));
+        r = _mm256_xor_si256(r, _mm256_shuffle_epi8(bytesConst(bt.d[size_t(8 * half + h)]), x));
+    }
+    return r;
+}
+
+inline __m256i lookup(const ByteTable& bt, __m256i x) {
+    const __m256i lo = lookupHalf(bt, 0, x);
+    const __m256i hi = lookupHalf(bt, 1, _mm256_xor_si256(x, _mm256_set1_epi8(int8_t(0x80))));
+    return _mm256_blendv_epi8(lo, hi, x);
+}
 
 // ---- channel orders -------------------------------------------------------
 
@@ -210,14 +254,13 @@ inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
 
 // The first three channels (memory order) of 32 four-byte pixels at p.
 inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
-    const __m256i l0 = load(p), l1 = load(p + 32), l2 = load(p + 64), l3 = load(p + 96);
     const __m256i g = bytesConst(detail::kC4Group);
     // Four pixels per half: t0 = pixels 0-3 | 16-19, t1 = 4-7 | 20-23,
     // t2 = 8-11 | 24-27, t3 = 12-15 | 28-31, each grouped channel by channel.
-    const __m256i t0 = _mm256_shuffle_epi8(_mm256_permute2x128_si256(l0, l2, 0x20), g);
-    const __m256i t1 = _mm256_shuffle_epi8(_mm256_permute2x128_si256(l0, l2, 0x31), g);
-    const __m256i t2 = _mm256_shuffle_epi8(_mm256_permute2x128_si256(l1, l3, 0x20), g);
-    const __m256i t3 = _mm256_shuffle_epi8(_mm256_permute2x128_si256(l1, l3, 0x31), g);
+    const __m256i t0 = _mm256_shuffle_epi8(loadHalves(p, p + 64), g);
+    const __m256i t1 = _mm256_shuffle_epi8(loadHalves(p + 16, p + 80), g);
+    const __m256i t2 = _mm256_shuffle_epi8(loadHalves(p + 32, p + 96), g);
+    const __m256i t3 = _mm256_shuffle_epi8(loadHalves(p + 48, p + 112), g);
     const __m256i a = _mm256_unpacklo_epi32(t0, t1), b = _mm256_unpacklo_epi32(t2, t3);  // ch 0, 1
     const __m256i e = _mm256_unpackhi_epi32(t0, t1), f = _mm256_unpackhi_epi32(t2, t3);  // ch 2, 3
     c[0] = _mm256_unpacklo_epi64(a, b);

@@ -97,6 +97,9 @@ void rowRGBToCbYCr422(const uint8_t* const* s, uint8_t* const* d, int w) {
 
 // ---- gamma form -----------------------------------------------------------------
 
+// The transfer table in the shuffle form of the byte lookup.
+constexpr ByteTable kTable = makeByteTable(tableFwd8u);
+
 // Every pair exactly in Q15 on table-mapped samples, 8 pixels per 32-bit
 // vector: Y = (8422 R' + 16515 G' + 3212 B' + 540672) >> 15; even pixels
 // carry h = 7193 B' - 4769 G' - 2426 R' (Cb), odd pixels q = 3596 B' - 2385 G'
@@ -122,9 +125,7 @@ struct GammaPairs {
         const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(t, left), _mm256_srli_epi64(t, 32));
         return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(4210687)), 15);
     }
-    static __m256i mapped(__m128i bytes) {
-        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(tableFwd8u), _mm256_cvtepu8_epi32(bytes), 4);
-    }
+    static __m256i widened(__m128i bytes) { return _mm256_cvtepu8_epi32(bytes); }
     // The 8 bytes of group g (0..3) of a 32-byte vector.
     static __m128i group(__m256i v, int g) {
         const __m128i h = g < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
@@ -139,13 +140,14 @@ struct GammaPairs {
         return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
     }
 
-    Ycc422 operator()(const Rgb8& p, int) {
+    Ycc422 operator()(const Rgb8& raw, int) {
+        const Rgb8 p{lookup(kTable, raw.r), lookup(kTable, raw.g), lookup(kTable, raw.b)};
         const __m256i yRG = pairWeights(8422, 16515, 8422, 16515), yB = _mm256_set1_epi32(3212);
         const __m256i cbRG = pairWeights(-2426, -4769, -1213, -2385), cbB = alt32(7193, 3596);
         const __m256i crRG = pairWeights(7193, -6030, 3596, -3015), crB = alt32(-1164, -582);
         __m256i y[4], cb[4], cr[4];
         for (int g = 0; g < 4; ++g) {
-            const __m256i r = mapped(group(p.r, g)), gg = mapped(group(p.g, g)), b = mapped(group(p.b, g));
+            const __m256i r = widened(group(p.r, g)), gg = widened(group(p.g, g)), b = widened(group(p.b, g));
             const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi32(gg, 16));
             const __m256i ySum = _mm256_add_epi32(_mm256_madd_epi16(rg, yRG), _mm256_madd_epi16(b, yB));
             y[g] = _mm256_srai_epi32(_mm256_add_epi32(ySum, _mm256_set1_epi32(540672)), 15);
