@@ -4,13 +4,10 @@
 #include "frame/internal.h"
 #include "ycbcr/encode_bt601.h"
 
-using namespace vok;
 using namespace vok::simd;
 
 extern "C" StatusCode q5_vokiBGRToCbYCr422_8u_AC4C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
                                                      int32_t dstStride, RegionSize size) {
-    if (const StatusCode st = bt601::checkPacked422(src, dst, size, 1)) return st;
-    bt601::imagePacked422<ReadAC4<OrderBGR>, WriteCbYCr422>(src, srcStride, dst, dstStride, size,
-                                                             bt601::kPixel128_5);
-    return StatusOk;
+    return vok::bt601::encodePacked422<ReadAC4<OrderBGR>, WriteCbYCr422, 1, vok::bt601::kPixel128_5>(
+        src, srcStride, dst, dstStride, size);
 }

@@ -148,12 +148,22 @@ inline void imagePacked422(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
                      });
 }
 
-// Checks of the pixel-order to packed 4:2:2 encoders, in their order.
+// Checks of the pixel-order to packed 4:2:2 encoders, in their order: src,
+// dst, width, height.
 inline StatusCode checkPacked422(const void* src, const void* dst, RegionSize size, int minWidth) {
     if (!src) return StatusNullPointer;
     if (!dst) return StatusNullPointer;
     if (size.width < minWidth) return StatusBadSize;
     if (size.height < 1) return StatusBadSize;
+    return StatusOk;
+}
+
+// A whole pixel-order to packed 4:2:2 encoder: checks, then the image.
+template <class Reader, class Writer, int MinWidth, int32_t LoneChromaOffset>
+inline StatusCode encodePacked422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                                  RegionSize size) {
+    if (const StatusCode st = checkPacked422(src, dst, size, MinWidth)) return st;
+    imagePacked422<Reader, Writer>(src, srcStride, dst, dstStride, size, LoneChromaOffset);
     return StatusOk;
 }
 

@@ -175,14 +175,6 @@ void q5_myRGBToCbYCr422Gamma_8u_C3C2R(const uint8_t* src, uint8_t* dst, int widt
                });
 }
 
-StatusCode checks(const uint8_t* src, const uint8_t* dst, RegionSize size) {
-    if (!src) return StatusNullPointer;
-    if (!dst) return StatusNullPointer;
-    if (size.width < 1) return StatusBadSize;
-    if (size.height < 1) return StatusBadSize;
-    return StatusOk;
-}
-
 }  // namespace
 }  // namespace vok
 
@@ -190,7 +182,7 @@ using namespace vok;
 
 extern "C" StatusCode q5_vokiRGBToCbYCr422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
                                                     int32_t dstStride, RegionSize size) {
-    if (const StatusCode st = checks(src, dst, size)) return st;
+    if (const StatusCode st = bt601::checkPacked422(src, dst, size, 1)) return st;
     simd::forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
                      [&](const uint8_t* const* s, uint8_t* const* d) { rowRGBToCbYCr422(s, d, size.width); });
     return StatusOk;
@@ -198,7 +190,7 @@ extern "C" StatusCode q5_vokiRGBToCbYCr422_8u_C3C2R(const uint8_t* src, int32_t 
 
 extern "C" StatusCode q5_vokiRGBToCbYCr422Gamma_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
                                                          int32_t dstStride, RegionSize size) {
-    if (const StatusCode st = checks(src, dst, size)) return st;
+    if (const StatusCode st = bt601::checkPacked422(src, dst, size, 1)) return st;
     q5_myRGBToCbYCr422Gamma_8u_C3C2R(src, dst, size.width, size.height, srcStride, dstStride);
     return StatusOk;
 }

@@ -37,31 +37,33 @@ StatusCode checks(const uint8_t* src, uint8_t* const dst[3], const int32_t dstSt
     return StatusOk;
 }
 
+// Checks, then the image; the block part ends by the reader's block schedule.
+template <class Reader, bool Blocks16Only>
+StatusCode encodePlanar422(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], const int32_t dstStrides[3],
+                           RegionSize size) {
+    if (const StatusCode st = checks(src, dst, dstStrides, size)) return st;
+    const int blockEnd = Blocks16Only ? size.width & ~15 : bt601::blocksOf32_16_8or4(size.width);
+    imageRGBToPlanar422<Reader>(src, srcStride, dst, dstStrides, size, blockEnd);
+    return StatusOk;
+}
+
 }  // namespace
 }  // namespace vok
 
-using namespace vok;
 using namespace vok::simd;
+using vok::encodePlanar422;
 
 extern "C" StatusCode q5_vokiRGBToYCbCr422_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                                     const int32_t dstStrides[3], RegionSize size) {
-    if (const StatusCode st = checks(src, dst, dstStrides, size)) return st;
-    imageRGBToPlanar422<ReadC3<OrderRGB>>(src, srcStride, dst, dstStrides, size,
-                                          bt601::blocksOf32_16_8or4(size.width));
-    return StatusOk;
+    return encodePlanar422<ReadC3<OrderRGB>, false>(src, srcStride, dst, dstStrides, size);
 }
 
 extern "C" StatusCode q5_vokiBGRToYCbCr422_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                                     const int32_t dstStrides[3], RegionSize size) {
-    if (const StatusCode st = checks(src, dst, dstStrides, size)) return st;
-    imageRGBToPlanar422<ReadC3<OrderBGR>>(src, srcStride, dst, dstStrides, size,
-                                          bt601::blocksOf32_16_8or4(size.width));
-    return StatusOk;
+    return encodePlanar422<ReadC3<OrderBGR>, false>(src, srcStride, dst, dstStrides, size);
 }
 
 extern "C" StatusCode q5_vokiBGRToYCbCr422_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                                      const int32_t dstStrides[3], RegionSize size) {
-    if (const StatusCode st = checks(src, dst, dstStrides, size)) return st;
-    imageRGBToPlanar422<ReadAC4<OrderBGR>>(src, srcStride, dst, dstStrides, size, size.width & ~15);
-    return StatusOk;
+    return encodePlanar422<ReadAC4<OrderBGR>, true>(src, srcStride, dst, dstStrides, size);
 }

@@ -63,6 +63,20 @@ void q5_q5RGBToYCbCr_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* c
 
 bool badSize(RegionSize size) { return size.width < 1 || size.height < 1; }
 
+StatusCode checks(const void* src, const void* dst, RegionSize size) {
+    if (!src || !dst) return StatusNullPointer;
+    return badSize(size) ? StatusBadSize : StatusOk;
+}
+StatusCode checksToPlanes(const void* src, uint8_t* const dst[3], RegionSize size) {
+    if (!src || !dst || !dst[0] || !dst[1] || !dst[2]) return StatusNullPointer;
+    return badSize(size) ? StatusBadSize : StatusOk;
+}
+// Runs the kernel when the checks passed.
+template <class Kernel> StatusCode checked(StatusCode st, Kernel&& kernel) {
+    if (st == StatusOk) kernel();
+    return st;
+}
+
 }  // namespace
 }  // namespace vok
 
@@ -70,34 +84,24 @@ using namespace vok;
 
 extern "C" StatusCode q5_vokiRGBToYCbCr_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
                                                int32_t dstStride, RegionSize size) {
-    if (!src || !dst) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    q5_q5RGBToYCbCr_8u_C3R(src, srcStride, dst, dstStride, size);
-    return StatusOk;
+    return checked(checks(src, dst, size), [&] { q5_q5RGBToYCbCr_8u_C3R(src, srcStride, dst, dstStride, size); });
 }
 
 extern "C" StatusCode q5_vokiRGBToYCbCr_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
                                                 int32_t dstStride, RegionSize size) {
-    if (!src || !dst) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    q5_q5RGBToYCbCr_8u_AC4R(src, srcStride, dst, dstStride, size);
-    return StatusOk;
+    return checked(checks(src, dst, size), [&] { q5_q5RGBToYCbCr_8u_AC4R(src, srcStride, dst, dstStride, size); });
 }
 
 extern "C" StatusCode q5_vokiRGBToYCbCr_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                                  int32_t dstStride, RegionSize size) {
-    if (!src || !dst || !dst[0] || !dst[1] || !dst[2]) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    q5_q5RGBToYCbCr_8u_C3P3R(src, srcStride, dst, dstStride, size);
-    return StatusOk;
+    return checked(checksToPlanes(src, dst, size),
+                   [&] { q5_q5RGBToYCbCr_8u_C3P3R(src, srcStride, dst, dstStride, size); });
 }
 
 extern "C" StatusCode q5_vokiRGBToYCbCr_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                                   int32_t dstStride, RegionSize size) {
-    if (!src || !dst || !dst[0] || !dst[1] || !dst[2]) return StatusNullPointer;
-    if (badSize(size)) return StatusBadSize;
-    q5_q5RGBToYCbCr_8u_AC4P3R(src, srcStride, dst, dstStride, size);
-    return StatusOk;
+    return checked(checksToPlanes(src, dst, size),
+                   [&] { q5_q5RGBToYCbCr_8u_AC4P3R(src, srcStride, dst, dstStride, size); });
 }
 
 // The planar source converts inline: pixels up to the last multiple of 8 by
