@@ -39,13 +39,11 @@ inline __m256i chromaQ16(__m256i r, __m256i g, __m256i b, const Weights3& w) {
 struct Block444 {
     simd::Ycc444 operator()(const simd::Rgb8& p, int) const {
         using namespace simd;
-        const __m256i ye = lumaQ15(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b));
-        const __m256i yo = lumaQ15(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b));
-        const __m256i re = evenShl<7>(p.r), ge = evenShl<7>(p.g), be = evenShl<7>(p.b);
-        const __m256i ro = oddShl<7>(p.r), go = oddShl<7>(p.g), bo = oddShl<7>(p.b);
+        const EvenOdd r(p.r), g(p.g), b(p.b);
+        const __m256i ye = lumaQ15(r.e8, g.e8, b.e8), yo = lumaQ15(r.o8, g.o8, b.o8);
         const auto& f = Bt601StudioForward;
-        return {joinEvenOdd(ye, yo), joinEvenOdd(chromaQ16(re, ge, be, f.cb), chromaQ16(ro, go, bo, f.cb)),
-                joinEvenOdd(chromaQ16(re, ge, be, f.cr), chromaQ16(ro, go, bo, f.cr))};
+        return {joinEvenOdd(ye, yo), joinEvenOdd(chromaQ16(r.e7, g.e7, b.e7, f.cb), chromaQ16(r.o7, g.o7, b.o7, f.cb)),
+                joinEvenOdd(chromaQ16(r.e7, g.e7, b.e7, f.cr), chromaQ16(r.o7, g.o7, b.o7, f.cr))};
     }
 };
 
@@ -76,9 +74,7 @@ struct PairBlock422 {
         using namespace simd;
         const __m256i ye = lumaQ15(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b));
         const __m256i yo = lumaQ15(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b));
-        const __m256i sr = _mm256_slli_epi16(pairSum(p.r), 6);
-        const __m256i sg = _mm256_slli_epi16(pairSum(p.g), 6);
-        const __m256i sb = _mm256_slli_epi16(pairSum(p.b), 6);
+        const __m256i sr = pairSumShl<6>(p.r), sg = pairSumShl<6>(p.g), sb = pairSumShl<6>(p.b);
         const auto& f = Bt601StudioForward;
         return {joinEvenOdd(ye, yo), chromaQ16(sr, sg, sb, f.cb), chromaQ16(sr, sg, sb, f.cr)};
     }

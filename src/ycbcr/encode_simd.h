@@ -62,10 +62,18 @@ template <int S> inline __m256i oddShl(__m256i v) {
     if constexpr (S == 8) return hi;
     else return _mm256_srli_epi16(hi, 8 - S);
 }
-// Pair sums: lane k = v[2k] + v[2k + 1] (0..510).
-inline __m256i pairSum(__m256i v) {
-    return _mm256_add_epi16(_mm256_srli_epi16(v, 8), _mm256_and_si256(v, epi16(0x00FF)));
+// Pair sums shifted left by s (s <= 6): lane k = (v[2k] + v[2k + 1]) << s,
+// one multiply-add of the bytes by 2^s (at most 510 * 64, no saturation).
+template <int S> inline __m256i pairSumShl(__m256i v) {
+    static_assert(S <= 6);
+    return _mm256_maddubs_epi16(v, _mm256_set1_epi8(int8_t(1 << S)));
 }
+// A byte vector's even and odd pixels shifted left by 8 and by 7.
+struct EvenOdd {
+    __m256i e8, o8, e7, o7;
+    explicit EvenOdd(__m256i v)
+        : e8(evenShl<8>(v)), o8(oddShl<8>(v)), e7(_mm256_srli_epi16(e8, 1)), o7(_mm256_srli_epi16(o8, 1)) {}
+};
 // Joins even and odd 16-bit results (each 0..255) into a byte vector in pixel order.
 inline __m256i joinEvenOdd(__m256i even, __m256i odd) {
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
