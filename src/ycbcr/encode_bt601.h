@@ -163,7 +163,7 @@ inline StatusCode encodePacked422(const uint8_t* src, int32_t srcStride, uint8_t
     return StatusOk;
 }
 
-// End of the block part of a row whose blocks are 32, 16, then 8 or else 4
+// End of the block span of a row whose blocks are 32, 16, then 8 or else 4
 // pixels: the rest of the row goes to the pair and lone-pixel forms.
 constexpr int blocksOf32_16_8or4(int w) { return (w & 8) ? (w & ~7) : (w & ~3); }
 

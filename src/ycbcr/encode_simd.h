@@ -29,10 +29,6 @@ inline __m256i bytesConst(const std::array<uint8_t, 32>& a) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.data()));
 }
 inline __m256i epi16(int v) { return _mm256_set1_epi16(int16_t(v)); }
-// 16-bit lanes alternating even, odd (even lanes first).
-inline __m256i epi16Alt(int even, int odd) {
-    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(even)) | (uint32_t(uint16_t(odd)) << 16)));
-}
 
 // ---- fixed-point terms ----------------------------------------------------
 
@@ -190,16 +186,16 @@ template <class Order> inline Rgb8 fromChannels(const __m256i (&c)[3]) {
 
 // ---- 3-byte pixels ------------------------------------------------------
 // 32 pixels are 96 bytes. Each 128-bit half works on 16 pixels (48 bytes) in
-// three 16-byte pieces; byte j of a half's 48 bytes is channel j % 3 of pixel
-// j / 3, and piece m holds j = 16m .. 16m + 15. At every offset i exactly one
-// piece holds channel c (the one with (16m + i) % 3 == c), so a blend of the
-// three pieces followed by one in-lane shuffle extracts a channel.
+// three 16-byte chunks; byte j of a half's 48 bytes is channel j % 3 of pixel
+// j / 3, and chunk m holds j = 16m .. 16m + 15. At every offset i exactly one
+// chunk holds channel c (the one with (16m + i) % 3 == c), so a blend of the
+// three chunks followed by one in-lane shuffle extracts a channel.
 
 namespace detail {
-// Blend mask: offset i takes piece `piece` when (16 * piece + i) % 3 == c.
-constexpr std::array<uint8_t, 32> c3PieceMask(int c, int piece) {
+// Blend mask: offset i takes chunk `chunk` when (16 * chunk + i) % 3 == c.
+constexpr std::array<uint8_t, 32> c3ChunkMask(int c, int chunk) {
     std::array<uint8_t, 32> m{};
-    for (int i = 0; i < 32; ++i) m[size_t(i)] = (16 * piece + i % 16) % 3 == c ? 0x80 : 0;
+    for (int i = 0; i < 32; ++i) m[size_t(i)] = (16 * chunk + i % 16) % 3 == c ? 0x80 : 0;
     return m;
 }
 // Gather shuffle: output k takes the blended byte at offset (3k + c) % 16.
@@ -215,9 +211,9 @@ constexpr std::array<uint8_t, 32> c3Scatter(int c) {
     return m;
 }
 inline constexpr std::array<uint8_t, 32> kC3Mask[3][3] = {
-    {c3PieceMask(0, 0), c3PieceMask(0, 1), c3PieceMask(0, 2)},
-    {c3PieceMask(1, 0), c3PieceMask(1, 1), c3PieceMask(1, 2)},
-    {c3PieceMask(2, 0), c3PieceMask(2, 1), c3PieceMask(2, 2)}};
+    {c3ChunkMask(0, 0), c3ChunkMask(0, 1), c3ChunkMask(0, 2)},
+    {c3ChunkMask(1, 0), c3ChunkMask(1, 1), c3ChunkMask(1, 2)},
+    {c3ChunkMask(2, 0), c3ChunkMask(2, 1), c3ChunkMask(2, 2)}};
 inline constexpr std::array<uint8_t, 32> kC3Gather[3] = {c3Gather(0), c3Gather(1), c3Gather(2)};
 inline constexpr std::array<uint8_t, 32> kC3Scatter[3] = {c3Scatter(0), c3Scatter(1), c3Scatter(2)};
 
@@ -234,13 +230,13 @@ inline constexpr std::array<uint8_t, 32> kC4Group = c4Group();
 // The three channels (memory order) of 32 three-byte pixels at p.
 inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
     const __m256i l0 = load(p), l1 = load(p + 32), l2 = load(p + 64);
-    // Piece m of both halves: bytes 16m.. of pixels 0..15 and of pixels 16..31.
-    const __m256i piece[3] = {_mm256_blend_epi32(l0, l1, 0xF0),
+    // Chunk m of both halves: bytes 16m.. of pixels 0..15 and of pixels 16..31.
+    const __m256i chunk[3] = {_mm256_blend_epi32(l0, l1, 0xF0),
                               _mm256_permute2x128_si256(l0, l2, 0x21),
                               _mm256_blend_epi32(l1, l2, 0xF0)};
     for (int ch = 0; ch < 3; ++ch) {
-        __m256i t = _mm256_blendv_epi8(piece[0], piece[1], bytesConst(detail::kC3Mask[ch][1]));
-        t = _mm256_blendv_epi8(t, piece[2], bytesConst(detail::kC3Mask[ch][2]));
+        __m256i t = _mm256_blendv_epi8(chunk[0], chunk[1], bytesConst(detail::kC3Mask[ch][1]));
+        t = _mm256_blendv_epi8(t, chunk[2], bytesConst(detail::kC3Mask[ch][2]));
         c[ch] = _mm256_shuffle_epi8(t, bytesConst(detail::kC3Gather[ch]));
     }
 }
@@ -249,15 +245,15 @@ inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
 inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
     __m256i s[3];
     for (int ch = 0; ch < 3; ++ch) s[ch] = _mm256_shuffle_epi8(c[ch], bytesConst(detail::kC3Scatter[ch]));
-    __m256i piece[3];
+    __m256i chunk[3];
     for (int m = 0; m < 3; ++m) {
-        // Offset i of piece m carries channel (16m + i) % 3.
+        // Offset i of chunk m carries channel (16m + i) % 3.
         __m256i t = _mm256_blendv_epi8(s[0], s[1], bytesConst(detail::kC3Mask[1][m]));
-        piece[m] = _mm256_blendv_epi8(t, s[2], bytesConst(detail::kC3Mask[2][m]));
+        chunk[m] = _mm256_blendv_epi8(t, s[2], bytesConst(detail::kC3Mask[2][m]));
     }
-    store(p, _mm256_permute2x128_si256(piece[0], piece[1], 0x20));
-    store(p + 32, _mm256_permute2x128_si256(piece[2], piece[0], 0x30));
-    store(p + 64, _mm256_permute2x128_si256(piece[1], piece[2], 0x31));
+    store(p, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    store(p + 32, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    store(p + 64, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
 }
 
 // The first three channels (memory order) of 32 four-byte pixels at p.

@@ -37,7 +37,7 @@ StatusCode checks(const uint8_t* src, uint8_t* const dst[3], const int32_t dstSt
     return StatusOk;
 }
 
-// Checks, then the image; the block part ends by the reader's block schedule.
+// Checks, then the image; the block span ends by the reader's block schedule.
 template <class Reader, bool Blocks16Only>
 StatusCode encodePlanar422(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], const int32_t dstStrides[3],
                            RegionSize size) {
