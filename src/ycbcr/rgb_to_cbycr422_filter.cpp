@@ -1,0 +1,196 @@
+// RGB to packed CbYCr 4:2:2 (Cb Y0 Cr Y1) with filtered chroma, BT.601 studio
+// range: the chroma of pair k is 128 + (T(2k)/2 + T(2k-1)/4 + T(2k+1)/4) with
+// T a pixel's Q16 chroma term; the first pair of a row has no left neighbour
+// (it counts as 0). The plain form runs blocks of 16 pairs, then one of 8, with
+// rounded 16-bit terms, the other pairs in the exact pair form; the gamma form
+// maps every sample through the forward BT.709 table and computes every pair
+// exactly in Q15. An odd row's last pixel gets its exact Y and unfiltered Cb.
+#include "frame/internal.h"
+#include "ycbcr/encode_bt601.h"
+#include "ycbcr/transfer_table.h"
+
+namespace vok {
+namespace {
+
+using namespace simd;
+
+// ---- plain form -----------------------------------------------------------------
+
+// Block form on 32 pixels: Y = (r(4211 R) + r(8258 G) + r(1606 B) + 1056) >> 6
+// and per pixel chroma terms d (even pixels weighted 1/2, odd pixels 1/4, Q7),
+// r(x) = floor((x + 128) / 256). Each negative term subtracts the rounded
+// positive product. Cb_k = (d(2k) + d(2k+1) + d(2k-1) + 16448) >> 7, the left
+// term carried from the previous block's last odd pixel (0 at the row start).
+struct FilterBlock422 {
+    __m256i carryCb = _mm256_setzero_si256(), carryCr = _mm256_setzero_si256();
+    int lastPair = 15;
+
+    static __m256i luma(__m256i r7, __m256i g7, __m256i b7) {
+        const __m256i t = add3(termR(r7, epi16(4211)), termR(g7, epi16(8258)), termR(b7, epi16(1606)));
+        return _mm256_srai_epi16(_mm256_add_epi16(t, epi16(1056)), 6);
+    }
+    // plus term minus two terms, each rounded on its own
+    static __m256i term(__m256i plus, int kp, __m256i m1, int k1, __m256i m2, int k2) {
+        return _mm256_sub_epi16(_mm256_sub_epi16(termR(plus, epi16(kp)), termR(m1, epi16(k1))), termR(m2, epi16(k2)));
+    }
+    // The odd terms of the pairs before each pair: lane k = d[k - 1], lane 0
+    // taking the last (lane 15) of the previous block.
+    static __m256i previousPair(__m256i odd, __m256i carry) {
+        return _mm256_alignr_epi8(odd, _mm256_permute2x128_si256(carry, odd, 0x21), 14);
+    }
+    static __m256i chroma(__m256i even, __m256i odd, __m256i carry) {
+        const __m256i s = add3(even, odd, previousPair(odd, carry));
+        return _mm256_srai_epi16(_mm256_add_epi16(s, epi16(16448)), 7);
+    }
+
+    Ycc422 operator()(const Rgb8& p, int valid) {
+        const __m256i re = evenShl<7>(p.r), ge = evenShl<7>(p.g), be = evenShl<7>(p.b);
+        const __m256i ro = oddShl<7>(p.r), go = oddShl<7>(p.g), bo = oddShl<7>(p.b);
+        const __m256i cbE = term(be, 7193, ge, 4768, re, 2425), cbO = term(bo, 3596, go, 2384, ro, 1212);
+        const __m256i crE = term(re, 7193, ge, 6029, be, 1163), crO = term(ro, 3596, go, 3015, bo, 582);
+        const Ycc422 v{joinEvenOdd(luma(re, ge, be), luma(ro, go, bo)), chroma(cbE, cbO, carryCb),
+                       chroma(crE, crO, carryCr)};
+        carryCb = cbO, carryCr = crO, lastPair = valid / 2 - 1;
+        return v;
+    }
+    // The block term of the last odd pixel converted, for the pair form after the blocks.
+    static int lane(__m256i v, int i) {
+        alignas(32) int16_t t[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t), v);
+        return t[i];
+    }
+    int lastCb() const { return lane(carryCb, lastPair); }
+    int lastCr() const { return lane(carryCr, lastPair); }
+};
+
+using Reader = ReadC3<OrderRGB>;
+using Writer = WriteCbYCr422;
+
+int32_t chromaTerm(const ycc::Weights3& w, const Pix& p) { return w.r * p.r + w.g * p.g + w.b * p.b; }
+
+// The lone last pixel: exact Y, Cb from this pixel alone (offset 128.5).
+void loneCbY(uint8_t* const* d, int x, const Pix& p) {
+    Writer::putLone(d, x, bt601::lumaExact(p.r, p.g, p.b),
+                    bt601::chromaExact(ycc::Bt601StudioForward.cb, p.r, p.g, p.b, bt601::kPixel128_5, 16));
+}
+
+void rowRGBToCbYCr422(const uint8_t* const* s, uint8_t* const* d, int w) {
+    const int pairs = w / 2, blockPairs = pairs & ~7;
+    FilterBlock422 block;
+    convertSpan<Reader, Writer>(s, d, 2 * blockPairs, block);
+    // Pair form, Q16: (floor(T(2k)/2) + L + floor(T(2k+1)/4) + 128.5 * 65536 - 1) >> 16,
+    // L the left neighbour's quarter (from the block form: its term times 512).
+    const auto& f = ycc::Bt601StudioForward;
+    int32_t leftCb = blockPairs ? 512 * block.lastCb() : 0, leftCr = blockPairs ? 512 * block.lastCr() : 0;
+    constexpr int32_t k = bt601::kPixel128_5 - 1;
+    for (int i = blockPairs; i < pairs; ++i) {
+        const Pix a = Reader::pixel(s, 2 * i), b = Reader::pixel(s, 2 * i + 1);
+        const int32_t qCb = chromaTerm(f.cb, b) >> 2, qCr = chromaTerm(f.cr, b) >> 2;
+        const int cb = ((chromaTerm(f.cb, a) >> 1) + leftCb + qCb + k) >> 16;
+        const int cr = ((chromaTerm(f.cr, a) >> 1) + leftCr + qCr + k) >> 16;
+        Writer::putPair(d, i, bt601::lumaExact(a.r, a.g, a.b), bt601::lumaExact(b.r, b.g, b.b), uint8_t(cb),
+                        uint8_t(cr));
+        leftCb = qCb, leftCr = qCr;
+    }
+    if (w & 1) loneCbY(d, w - 1, Reader::pixel(s, w - 1));
+}
+
+// ---- gamma form -----------------------------------------------------------------
+
+// The transfer table in the shuffle form of the byte lookup.
+constexpr ByteTable kTable = makeByteTable(tableFwd8u);
+
+// Every pair exactly in Q15 on table-mapped samples, 8 pixels per 32-bit
+// vector: Y = (8422 R' + 16515 G' + 3212 B' + 540672) >> 15; even pixels
+// carry h = 7193 B' - 4769 G' - 2426 R' (Cb), odd pixels q = 3596 B' - 2385 G'
+// - 1213 R'; Cb_k = (h(2k) + q(2k+1) + q(2k-1) + 4210687) >> 15 (likewise Cr).
+struct GammaPairs {
+    // The group's terms moved up one pixel: lane 0 carries the previous group's last.
+    __m256i prevCb = _mm256_setzero_si256(), prevCr = _mm256_setzero_si256();
+
+    // Weights of (R', G') in the 16-bit halves of each 32-bit lane, even and odd pixels.
+    static __m256i pairWeights(int rEven, int gEven, int rOdd, int gOdd) {
+        return _mm256_setr_epi16(int16_t(rEven), int16_t(gEven), int16_t(rOdd), int16_t(gOdd), int16_t(rEven),
+                                 int16_t(gEven), int16_t(rOdd), int16_t(gOdd), int16_t(rEven), int16_t(gEven),
+                                 int16_t(rOdd), int16_t(gOdd), int16_t(rEven), int16_t(gEven), int16_t(rOdd),
+                                 int16_t(gOdd));
+    }
+    static __m256i alt32(int even, int odd) { return _mm256_setr_epi32(even, odd, even, odd, even, odd, even, odd); }
+
+    // Filtered chroma at the even lanes of one group of 8 pixels.
+    static __m256i chroma(__m256i t, __m256i& prev) {
+        const __m256i up = _mm256_permutevar8x32_epi32(t, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
+        const __m256i left = _mm256_blend_epi32(up, prev, 0x01);
+        prev = up;
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(t, left), _mm256_srli_epi64(t, 32));
+        return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(4210687)), 15);
+    }
+    static __m256i widened(__m128i bytes) { return _mm256_cvtepu8_epi32(bytes); }
+    // The 8 bytes of group g (0..3) of a 32-byte vector.
+    static __m128i group(__m256i v, int g) {
+        const __m128i h = g < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+        return (g & 1) ? _mm_srli_si128(h, 8) : h;
+    }
+    // Even lanes of two groups (pairs 0-3, 4-7) as eight pairs in order.
+    static __m256i evenLanes(__m256i a, __m256i b) {
+        const __m256i m = _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
+        return _mm256_permutevar8x32_epi32(m, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    }
+    static __m256i pack32to16(__m256i a, __m256i b) {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    }
+
+    Ycc422 operator()(const Rgb8& raw, int) {
+        const Rgb8 p{lookup(kTable, raw.r), lookup(kTable, raw.g), lookup(kTable, raw.b)};
+        const __m256i yRG = pairWeights(8422, 16515, 8422, 16515), yB = _mm256_set1_epi32(3212);
+        const __m256i cbRG = pairWeights(-2426, -4769, -1213, -2385), cbB = alt32(7193, 3596);
+        const __m256i crRG = pairWeights(7193, -6030, 3596, -3015), crB = alt32(-1164, -582);
+        __m256i y[4], cb[4], cr[4];
+        for (int g = 0; g < 4; ++g) {
+            const __m256i r = widened(group(p.r, g)), gg = widened(group(p.g, g)), b = widened(group(p.b, g));
+            const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi32(gg, 16));
+            const __m256i ySum = _mm256_add_epi32(_mm256_madd_epi16(rg, yRG), _mm256_madd_epi16(b, yB));
+            y[g] = _mm256_srai_epi32(_mm256_add_epi32(ySum, _mm256_set1_epi32(540672)), 15);
+            cb[g] = chroma(_mm256_add_epi32(_mm256_madd_epi16(rg, cbRG), _mm256_madd_epi16(b, cbB)), prevCb);
+            cr[g] = chroma(_mm256_add_epi32(_mm256_madd_epi16(rg, crRG), _mm256_madd_epi16(b, crB)), prevCr);
+        }
+        const __m256i yBytes = _mm256_permute4x64_epi64(
+            _mm256_packus_epi16(pack32to16(y[0], y[1]), pack32to16(y[2], y[3])), 0xD8);
+        return {yBytes, pack32to16(evenLanes(cb[0], cb[1]), evenLanes(cb[2], cb[3])),
+                pack32to16(evenLanes(cr[0], cr[1]), evenLanes(cr[2], cr[3]))};
+    }
+};
+
+void q5_myRGBToCbYCr422Gamma_8u_C3C2R(const uint8_t* src, uint8_t* dst, int width, int height, int32_t srcStride,
+                                      int32_t dstStride) {
+    const int pairsEnd = width & ~1;
+    forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, height,
+               [&](const uint8_t* const* s, uint8_t* const* d) {
+                   convertSpan<Reader, Writer>(s, d, pairsEnd, GammaPairs{});
+                   if (width & 1) {
+                       const Pix p = Reader::pixel(s, width - 1);
+                       loneCbY(d, width - 1,
+                               {int(tableFwd8u[p.r]), int(tableFwd8u[p.g]), int(tableFwd8u[p.b])});
+                   }
+               });
+}
+
+}  // namespace
+}  // namespace vok
+
+using namespace vok;
+
+extern "C" StatusCode q5_vokiRGBToCbYCr422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                                    int32_t dstStride, RegionSize size) {
+    if (const StatusCode st = bt601::checkPacked422(src, dst, size, 1)) return st;
+    simd::forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
+                     [&](const uint8_t* const* s, uint8_t* const* d) { rowRGBToCbYCr422(s, d, size.width); });
+    return StatusOk;
+}
+
+extern "C" StatusCode q5_vokiRGBToCbYCr422Gamma_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                                         int32_t dstStride, RegionSize size) {
+    if (const StatusCode st = bt601::checkPacked422(src, dst, size, 1)) return st;
+    q5_myRGBToCbYCr422Gamma_8u_C3C2R(src, dst, size.width, size.height, srcStride, dstStride);
+    return StatusOk;
+}

@@ -1,0 +1,117 @@
+// RGB to YCbCr 4:4:4, BT.601 studio range: pixel-order RGB (three bytes, or
+// four with the fourth ignored) or three RGB planes to pixel-order YCbCr or
+// three planes. In every row the pixels up to the last multiple of 16 (of 8
+// for the planar source) take the block rule, the rest the exact rule.
+#include "frame/internal.h"
+#include "ycbcr/encode_bt601.h"
+
+namespace vok {
+namespace {
+
+using namespace simd;
+
+// One row: pixels [0, vectorEnd) by the block rule, the rest exactly.
+template <class Reader, class Writer, class Rule>
+void rowRGBToYCbCr(const uint8_t* const* s, uint8_t* const* d, int width, int vectorEnd) {
+    convertSpan<Reader, Writer>(s, d, vectorEnd, Rule{});
+    const auto& f = ycc::Bt601StudioForward;
+    for (int x = vectorEnd; x < width; ++x) {
+        const Pix p = Reader::pixel(s, x);
+        Writer::put(d, x, bt601::lumaExact(p.r, p.g, p.b),
+                    bt601::chromaExact(f.cb, p.r, p.g, p.b, bt601::kPixel128_5, 16),
+                    bt601::chromaExact(f.cr, p.r, p.g, p.b, bt601::kPixel128_5, 16));
+    }
+}
+
+// Whole image, rows top to bottom; NS/ND source/destination planes sharing one stride each.
+template <class Reader, class Writer, class Rule, int NS, int ND>
+void imageRGBToYCbCr(const uint8_t* const (&src)[NS], int32_t srcStride, uint8_t* const (&dst)[ND],
+                     int32_t dstStride, RegionSize size, int blockPixels) {
+    std::ptrdiff_t ss[NS], ds[ND];
+    for (auto& v : ss) v = srcStride;
+    for (auto& v : ds) v = dstStride;
+    const int vectorEnd = size.width & ~(blockPixels - 1);
+    forEachRow(src, ss, dst, ds, size.height, [&](const uint8_t* const* s, uint8_t* const* d) {
+        rowRGBToYCbCr<Reader, Writer, Rule>(s, d, size.width, vectorEnd);
+    });
+}
+
+using bt601::Block444;
+using bt601::PlanarBlock444;
+
+void q5_q5RGBToYCbCr_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                            RegionSize size) {
+    imageRGBToYCbCr<ReadC3<OrderRGB>, WriteC3, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
+}
+
+void q5_q5RGBToYCbCr_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                             RegionSize size) {
+    imageRGBToYCbCr<ReadAC4<OrderRGB>, WriteAC4, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
+}
+
+void q5_q5RGBToYCbCr_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], int32_t dstStride,
+                              RegionSize size) {
+    imageRGBToYCbCr<ReadC3<OrderRGB>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]}, dstStride,
+                                                          size, 16);
+}
+
+void q5_q5RGBToYCbCr_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                               int32_t dstStride, RegionSize size) {
+    imageRGBToYCbCr<ReadAC4<OrderRGB>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]},
+                                                           dstStride, size, 16);
+}
+
+bool badSize(RegionSize size) { return size.width < 1 || size.height < 1; }
+
+StatusCode checks(const void* src, const void* dst, RegionSize size) {
+    if (!src || !dst) return StatusNullPointer;
+    return badSize(size) ? StatusBadSize : StatusOk;
+}
+StatusCode checksToPlanes(const void* src, uint8_t* const dst[3], RegionSize size) {
+    if (!src || !dst || !dst[0] || !dst[1] || !dst[2]) return StatusNullPointer;
+    return badSize(size) ? StatusBadSize : StatusOk;
+}
+// Runs the kernel when the checks passed.
+template <class Kernel> StatusCode checked(StatusCode st, Kernel&& kernel) {
+    if (st == StatusOk) kernel();
+    return st;
+}
+
+}  // namespace
+}  // namespace vok
+
+using namespace vok;
+
+extern "C" StatusCode q5_vokiRGBToYCbCr_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                               int32_t dstStride, RegionSize size) {
+    return checked(checks(src, dst, size), [&] { q5_q5RGBToYCbCr_8u_C3R(src, srcStride, dst, dstStride, size); });
+}
+
+extern "C" StatusCode q5_vokiRGBToYCbCr_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                                int32_t dstStride, RegionSize size) {
+    return checked(checks(src, dst, size), [&] { q5_q5RGBToYCbCr_8u_AC4R(src, srcStride, dst, dstStride, size); });
+}
+
+extern "C" StatusCode q5_vokiRGBToYCbCr_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                                                 int32_t dstStride, RegionSize size) {
+    return checked(checksToPlanes(src, dst, size),
+                   [&] { q5_q5RGBToYCbCr_8u_C3P3R(src, srcStride, dst, dstStride, size); });
+}
+
+extern "C" StatusCode q5_vokiRGBToYCbCr_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
+                                                  int32_t dstStride, RegionSize size) {
+    return checked(checksToPlanes(src, dst, size),
+                   [&] { q5_q5RGBToYCbCr_8u_AC4P3R(src, srcStride, dst, dstStride, size); });
+}
+
+// The planar source converts inline: pixels up to the last multiple of 8 by
+// the planar block rule, the rest exactly.
+extern "C" StatusCode q5_vokiRGBToYCbCr_8u_P3R(const uint8_t* const src[3], int32_t srcStride,
+                                               uint8_t* const dst[3], int32_t dstStride, RegionSize size) {
+    if (!src || !dst) return StatusNullPointer;
+    if (badSize(size)) return StatusBadSize;
+    if (!src[0] || !src[1] || !src[2] || !dst[0] || !dst[1] || !dst[2]) return StatusNullPointer;
+    imageRGBToYCbCr<ReadP3, WriteP3, PlanarBlock444>({src[0], src[1], src[2]}, srcStride,
+                                                     {dst[0], dst[1], dst[2]}, dstStride, size, 8);
+    return StatusOk;
+}
