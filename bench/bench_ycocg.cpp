@@ -1,4 +1,6 @@
-// YCoCg conversions on whole frames, beside memcpy of the same byte volume.
+// YCoCg conversions on whole frames, beside memcpy of the same byte volume
+// and, for the 8-bit forms, this library's BT.601 YCbCr conversion of the same
+// layout (column "ycbcr").
 #include <memory>
 #include <vector>
 
@@ -23,8 +25,9 @@ std::shared_ptr<Buffers> makeBuffers(const vbench::Frame& f, int pixelBytes, int
 }
 
 template <typename S, typename P>
-void forward(const char* op, StatusCode (*f)(const S*, int32_t, P* const[3], int32_t, RegionSize), int ch) {
-    vbench::add(op, "vokcc", double(ch * sizeof(S) + 3 * sizeof(P)), [=](const vbench::Frame& fr) -> vbench::Body {
+void forward(const char* op, StatusCode (*f)(const S*, int32_t, P* const[3], int32_t, RegionSize), int ch,
+             const char* impl = "vokcc") {
+    vbench::add(op, impl, double(ch * sizeof(S) + 3 * sizeof(P)), [=](const vbench::Frame& fr) -> vbench::Body {
         auto b = makeBuffers(fr, ch * int(sizeof(S)), int(sizeof(P)));
         return [=] {
             P* const d[3] = {reinterpret_cast<P*>(b->p0.data()), reinterpret_cast<P*>(b->p1.data()),
@@ -36,8 +39,9 @@ void forward(const char* op, StatusCode (*f)(const S*, int32_t, P* const[3], int
 }
 
 template <typename P, typename D, typename... A>
-void inverse(const char* op, StatusCode (*f)(const P* const[3], int32_t, D*, int32_t, RegionSize, A...), int ch) {
-    vbench::add(op, "vokcc", double(ch * sizeof(D) + 3 * sizeof(P)), [=](const vbench::Frame& fr) -> vbench::Body {
+void inverse(const char* op, StatusCode (*f)(const P* const[3], int32_t, D*, int32_t, RegionSize, A...), int ch,
+             const char* impl = "vokcc") {
+    vbench::add(op, impl, double(ch * sizeof(D) + 3 * sizeof(P)), [=](const vbench::Frame& fr) -> vbench::Body {
         auto b = makeBuffers(fr, ch * int(sizeof(D)), int(sizeof(P)));
         return [=] {
             const P* const s[3] = {reinterpret_cast<const P*>(b->p0.data()), reinterpret_cast<const P*>(b->p1.data()),
@@ -75,6 +79,14 @@ const bool registered = [] {
     inverse("YCoCgToSBGR_Rev_16s_P3C4R", vokiYCoCgToSBGR_Rev_16s_P3C4R, 4);
     inverse("YCoCgToSBGR_Rev_32s16s_P3C3R", vokiYCoCgToSBGR_Rev_32s16s_P3C3R, 3);
     inverse("YCoCgToSBGR_Rev_32s16s_P3C4R", vokiYCoCgToSBGR_Rev_32s16s_P3C4R, 4);
+    for (const char* op : {"BGRToYCoCg_8u16s_C3P3R", "RGBToYCoCg_8u_C3P3R", "BGRToYCoCg_Rev_8u16s_C3P3R"})
+        forward(op, vokiRGBToYCbCr_8u_C3P3R, 3, "ycbcr");
+    for (const char* op : {"BGRToYCoCg_8u16s_C4P3R", "BGRToYCoCg_Rev_8u16s_C4P3R"})
+        forward(op, vokiRGBToYCbCr_8u_AC4P3R, 4, "ycbcr");
+    for (const char* op : {"YCoCgToBGR_16s8u_P3C3R", "YCoCgToRGB_8u_P3C3R", "YCoCgToBGR_Rev_16s8u_P3C3R"})
+        inverse(op, vokiYCbCrToRGB_8u_P3C3R, 3, "ycbcr");
+    for (const char* op : {"YCoCgToBGR_16s8u_P3C4R", "YCoCgToBGR_Rev_16s8u_P3C4R"})
+        inverse(op, vokiYCbCrToRGB_8u_P3C4R, 4, "ycbcr");
     return true;
 }();
 
