@@ -47,8 +47,44 @@ struct Interleave {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data()));
     }
 
+    // Four channels: each register first groups its pixels' samples by
+    // channel into 32-bit chunks, then a 4x4 transpose of the chunks gives
+    // one register per channel. group[j] picks the byte for grouped place j;
+    // ungroup is its inverse.
+    static constexpr std::array<uint8_t, 16> group = [] {
+        std::array<uint8_t, 16> m{};
+        for (int j = 0; j < 16; ++j) {
+            const int c = j / 4, i = j % 4;
+            m[j] = uint8_t((i / S) * 4 * S + c * S + i % S);
+        }
+        return m;
+    }();
+    static constexpr std::array<uint8_t, 16> ungroup = [] {
+        std::array<uint8_t, 16> m{};
+        for (int q = 0; q < 16; ++q) {
+            const int pixel = q / (4 * S), c = (q % (4 * S)) / S, b = q % S;
+            m[q] = uint8_t(c * 4 + pixel * S + b);
+        }
+        return m;
+    }();
+
+    static void transpose4(__m128i r[4]) {
+        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
+        const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+        r[0] = _mm_unpacklo_epi64(t0, t1);
+        r[1] = _mm_unpackhi_epi64(t0, t1);
+        r[2] = _mm_unpacklo_epi64(t2, t3);
+        r[3] = _mm_unpackhi_epi64(t2, t3);
+    }
+
     // Reads C * 16 bytes at p and splits them into C channel registers.
     static void load(const uint8_t* p, __m128i ch[C]) {
+        if constexpr (C == 4) {
+            for (int r = 0; r < 4; ++r)
+                ch[r] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r)), ctl(group));
+            transpose4(ch);
+            return;
+        }
         __m128i in[C];
         for (int r = 0; r < C; ++r) in[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r));
         for (int k = 0; k < C; ++k) {
@@ -60,6 +96,13 @@ struct Interleave {
 
     // Joins C channel registers into C * 16 interleaved bytes at p.
     static void store(uint8_t* p, const __m128i ch[C]) {
+        if constexpr (C == 4) {
+            __m128i r[4] = {ch[0], ch[1], ch[2], ch[3]};
+            transpose4(r);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), _mm_shuffle_epi8(r[k], ctl(ungroup)));
+            return;
+        }
         for (int r = 0; r < C; ++r) {
             __m128i v = _mm_shuffle_epi8(ch[0], ctl(scatter[r][0]));
             for (int k = 1; k < C; ++k) v = _mm_or_si128(v, _mm_shuffle_epi8(ch[k], ctl(scatter[r][k])));
