@@ -99,6 +99,66 @@ struct VectorRule {
                               Shift);
     }
 
+    // (s + Round) >> Shift on the sums of the terms: one rounding multiply,
+    // (s * 2^(15 - Shift) + 2^14) >> 15, when Round is half the divisor.
+    static inline __m256i scale(__m256i s) {
+        if constexpr (Round == (1 << (Shift - 1)))
+            return _mm256_mulhrs_epi16(s, _mm256_set1_epi16(int16_t(1 << (15 - Shift))));
+        else if constexpr (Round == 0)
+            return _mm256_srai_epi16(s, Shift);
+        else
+            return _mm256_srai_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(Round)), Shift);
+    }
+
+    // 16 pixels of packed 4:2:2 (eight pairs of four bytes, byte C1 of a pair
+    // the first chroma sample, C2 the second, Y0/Y1 the lumas) to R, G, B in
+    // 16-bit lanes in pixel order. The chroma terms are computed once per
+    // pair and then copied to both pixels: they are the same for both.
+    template <class Src>
+    static inline void pairsHalf(__m256i h, __m256i& r, __m256i& g, __m256i& b) {
+        constexpr bool cbFirst = Src::kCb < Src::kCr;  // Cb in the pair's first 16 bits
+        constexpr int yLow = Src::kY0 == 0 ? 1 : 0;     // Y in the low byte of each 16 bits
+        // Bytes as signed c - 128: a multiply-add with 128 (unsigned) gives
+        // (c - 128) * 128 in the 16-bit lane of each byte selected.
+        const __m256i hx = _mm256_xor_si256(h, _mm256_set1_epi8(char(0x80)));
+        const __m256i selY = _mm256_set1_epi16(yLow ? 0x0080 : int16_t(0x8000));
+        const __m256i selC = _mm256_set1_epi16(yLow ? int16_t(0x8000) : 0x0080);
+        // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
+        const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(selY, hx), _mm256_set1_epi16(112 << 7));
+        const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+        // Per pair: 16 bits of the first chroma sample * 128, 16 of the second.
+        const __m256i c = _mm256_maddubs_epi16(selC, hx);
+        auto perPair = [](int16_t first, int16_t second) {
+            return _mm256_set1_epi32(int32_t(uint16_t(first)) | (int32_t(uint16_t(second)) << 16));
+        };
+        // t: the B and R terms of each pair (Cb -> B, Cr -> R), in the order of the samples.
+        const __m256i t = _mm256_mulhi_epi16(c, cbFirst ? perPair(S.cbB, S.crR) : perPair(S.crR, S.cbB));
+        const __m256i gt = _mm256_mulhi_epi16(c, cbFirst ? perPair(S.cbG, S.crG) : perPair(S.crG, S.cbG));
+        // Both green terms summed into both 16-bit halves of the pair.
+        const __m256i swap = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
+                                              2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+        const __m256i lo = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,
+                                            0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+        const __m256i gs = _mm256_add_epi16(gt, _mm256_shuffle_epi8(gt, swap));
+        const __m256i tFirst = _mm256_shuffle_epi8(t, lo);
+        const __m256i tSecond = _mm256_shuffle_epi8(t, _mm256_add_epi8(lo, _mm256_set1_epi8(2)));
+        const __m256i tb = cbFirst ? tFirst : tSecond, tr = cbFirst ? tSecond : tFirst;
+        r = scale(_mm256_add_epi16(l, tr));
+        g = scale(S.cbG < 0 ? _mm256_add_epi16(l, gs) : _mm256_sub_epi16(l, gs));
+        b = scale(_mm256_add_epi16(l, tb));
+    }
+
+    // 32 pixels of packed 4:2:2 in two halves (see pairsHalf) to bytes.
+    template <class Src>
+    static inline void convertPairs(const __m256i h[2], __m256i& r, __m256i& g, __m256i& b) {
+        __m256i rl, gl, bl, rh, gh, bh;
+        pairsHalf<Src>(h[0], rl, gl, bl);
+        pairsHalf<Src>(h[1], rh, gh, bh);
+        r = _mm256_packus_epi16(rl, rh);
+        g = _mm256_packus_epi16(gl, gh);
+        b = _mm256_packus_epi16(bl, bh);
+    }
+
     // 32 pixels of widened samples to R, G, B bytes (in the samples' order).
     static inline void convert(const Samples16& t, __m256i& r, __m256i& g, __m256i& b) {
         __m256i rl, gl, bl, rh, gh, bh;
@@ -358,6 +418,16 @@ struct SrcPacked422 {
     // is one lane of the first 32 bytes and the same lane of the next 32.
     // Quad order: each half is 32 bytes with their middle quadwords swapped.
     // Either way the pairs of a lane keep their byte layout.
+    // The 64 bytes of pixels x .. x + 31 as two halves of eight whole pairs:
+    // Pixel order: each half is one lane of the first 32 bytes and the same
+    // lane of the next 32. Quad order: each half is 32 bytes with their
+    // middle quadwords swapped.
+    template <Order O>
+    void halves(std::ptrdiff_t x, __m256i h[2]) const {
+        const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
+        h[0] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8);
+        h[1] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8);
+    }
     template <Order O>
     void load16(std::ptrdiff_t x, Samples16& t) const {
         const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
@@ -460,7 +530,13 @@ template <class Rule, class Src, class Dst>
 inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
     constexpr Order O = Dst::kOrder;
     Samples16 t;
-    if constexpr (requires { s.template load16<O>(x, t); }) {
+    if constexpr (requires(__m256i* h) { s.template halves<O>(x, h); }) {
+        __m256i h[2], r, g, b;
+        s.template halves<O>(x, h);
+        Rule::template convertPairs<Src>(h, r, g, b);
+        d.store(x, r, g, b);
+        return;
+    } else if constexpr (requires { s.template load16<O>(x, t); }) {
         s.template load16<O>(x, t);
     } else {
         __m256i y, u, v;
