@@ -101,8 +101,9 @@ struct VectorRule {
 
     // (s + Round) >> Shift on the sums of the terms: one rounding multiply,
     // (s * 2^(15 - Shift) + 2^14) >> 15, when Round is half the divisor.
+    template <bool Mul = true>
     static inline __m256i scale(__m256i s) {
-        if constexpr (Round == (1 << (Shift - 1)))
+        if constexpr (Mul && Round == (1 << (Shift - 1)))
             return _mm256_mulhrs_epi16(s, _mm256_set1_epi16(int16_t(1 << (15 - Shift))));
         else if constexpr (Round == 0)
             return _mm256_srai_epi16(s, Shift);
@@ -157,6 +158,37 @@ struct VectorRule {
         r = _mm256_packus_epi16(rl, rh);
         g = _mm256_packus_epi16(gl, gh);
         b = _mm256_packus_epi16(bl, bh);
+    }
+
+    // 32 pixels of Y, Cb, Cr bytes to R, G, B bytes, in the same order. The
+    // samples are taken as signed bytes c - 128, and a multiply-add with 128
+    // picks the even (or the odd) bytes of each 16-bit lane already scaled:
+    // the even and the odd pixels are converted apart and merged after the
+    // saturating pack.
+    static inline void convertBytes(__m256i y, __m256i u, __m256i v, __m256i& r, __m256i& g,
+                                    __m256i& b) {
+        const __m256i sign = _mm256_set1_epi8(char(0x80));
+        const __m256i yx = _mm256_xor_si256(y, sign), ux = _mm256_xor_si256(u, sign),
+                      vx = _mm256_xor_si256(v, sign);
+        __m256i rr[2], gg[2], bb[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m256i sel = _mm256_set1_epi16(i ? int16_t(0x8000) : 0x0080);
+            // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
+            const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(sel, yx), _mm256_set1_epi16(112 << 7));
+            const __m256i cu = _mm256_maddubs_epi16(sel, ux), cv = _mm256_maddubs_epi16(sel, vx);
+            const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+            const __m256i tu = _mm256_mulhi_epi16(cu, _mm256_set1_epi16(S.cbG));
+            const __m256i tv = _mm256_mulhi_epi16(cv, _mm256_set1_epi16(S.crG));
+            const __m256i gs = S.cbG < 0 ? _mm256_add_epi16(_mm256_add_epi16(l, tv), tu)
+                                         : _mm256_sub_epi16(l, _mm256_add_epi16(tu, tv));
+            rr[i] = scale(_mm256_add_epi16(l, _mm256_mulhi_epi16(cv, _mm256_set1_epi16(S.crR))));
+            gg[i] = scale(gs);
+            bb[i] = scale(_mm256_add_epi16(l, _mm256_mulhi_epi16(cu, _mm256_set1_epi16(S.cbB))));
+        }
+        // Per lane: the eight even pixels of the input lane, then the eight odd ones.
+        r = _mm256_packus_epi16(rr[0], rr[1]);
+        g = _mm256_packus_epi16(gg[0], gg[1]);
+        b = _mm256_packus_epi16(bb[0], bb[1]);
     }
 
     // 32 pixels of widened samples to R, G, B bytes (in the samples' order).
@@ -484,7 +516,16 @@ struct DstPixel {
     static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
     uint8_t* p[1];
     uint8_t alpha;
+    // Full blocks of a four-byte row through non-temporal stores (the row
+    // must be 32-byte aligned; the caller fences before returning).
+    bool stream = false;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
+    void put4(__m256i* q, __m256i v) const {
+        if (stream)
+            _mm256_stream_si256(q, v);
+        else
+            _mm256_storeu_si256(q, v);
+    }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
         const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
         uint8_t* q = p[0] + Channels * x;
@@ -493,8 +534,26 @@ struct DstPixel {
         } else {
             __m256i o[4];
             interleave4<kOrder>(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
-            for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(q) + i, o[i]);
+            for (int i = 0; i < 4; ++i) put4(reinterpret_cast<__m256i*>(q) + i, o[i]);
         }
+    }
+    // The same from channel vectors whose lanes hold the even pixels of the
+    // lane's Quad-order input, then its odd pixels: one more level of
+    // unpacks merges them.
+    void storeSplit(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const
+        requires(Channels == 4)
+    {
+        const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b, a = _mm256_set1_epi8(char(alpha));
+        // Even pixels of lane 0: 0, 2, 8, 10, 16, 18, 24, 26; odd ones one higher (lane 1: + 4).
+        const __m256i e01 = _mm256_unpacklo_epi8(c0, g), o01 = _mm256_unpackhi_epi8(c0, g);
+        const __m256i e23 = _mm256_unpacklo_epi8(c2, a), o23 = _mm256_unpackhi_epi8(c2, a);
+        const __m256i eLo = _mm256_unpacklo_epi16(e01, e23), eHi = _mm256_unpackhi_epi16(e01, e23);
+        const __m256i oLo = _mm256_unpacklo_epi16(o01, o23), oHi = _mm256_unpackhi_epi16(o01, o23);
+        auto* q = reinterpret_cast<__m256i*>(p[0] + 4 * x);
+        put4(q, _mm256_unpacklo_epi32(eLo, oLo));
+        put4(q + 1, _mm256_unpackhi_epi32(eLo, oLo));
+        put4(q + 2, _mm256_unpacklo_epi32(eHi, oHi));
+        put4(q + 3, _mm256_unpackhi_epi32(eHi, oHi));
     }
     void put(std::ptrdiff_t x, Rgb8 c) const {
         uint8_t* q = p[0] + Channels * x;
@@ -523,6 +582,17 @@ struct DstPlanar {
     }
 };
 
+// Destinations of at least this many bytes take non-temporal stores: a frame
+// this large leaves the caches before it is read back, and the stores then
+// skip reading every line first.
+inline constexpr std::int64_t kStreamBytes = std::int64_t(16) << 20;
+
+// Whether a four-byte destination row of a region of that many bytes is
+// streamed.
+inline bool streamRow(const uint8_t* row, std::int64_t regionBytes) {
+    return regionBytes >= kStreamBytes && (reinterpret_cast<std::uintptr_t>(row) & 31) == 0;
+}
+
 // ---------------------------------------------------------------------------
 // Spans.
 
@@ -539,9 +609,26 @@ inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
     } else if constexpr (requires { s.template load16<O>(x, t); }) {
         s.template load16<O>(x, t);
     } else {
-        __m256i y, u, v;
+        __m256i y, u, v, r, g, b;
         s.load(x, y, u, v);
-        t = widen<O>(y, u, v);
+        if constexpr (O == Order::Quad) {
+            // Groups of four pixels 0, 2, 4, 6 to lane 0 and 1, 3, 5, 7 to lane 1.
+            const __m256i q = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+            y = _mm256_permutevar8x32_epi32(y, q);
+            u = _mm256_permutevar8x32_epi32(u, q);
+            v = _mm256_permutevar8x32_epi32(v, q);
+        }
+        Rule::convertBytes(y, u, v, r, g, b);
+        if constexpr (requires { d.storeSplit(x, r, g, b); }) {
+            d.storeSplit(x, r, g, b);
+        } else {
+            // Even and odd pixels of each lane back in order.
+            const __m256i merge = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
+                                                   0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+            d.store(x, _mm256_shuffle_epi8(r, merge), _mm256_shuffle_epi8(g, merge),
+                    _mm256_shuffle_epi8(b, merge));
+        }
+        return;
     }
     __m256i r, g, b;
     Rule::convert(t, r, g, b);
@@ -570,6 +657,7 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
         ts.p[k] = in[k];
     }
     for (int k = 0; k < Dst::kPlanes; ++k) td.p[k] = out[k];
+    if constexpr (requires { td.stream; }) td.stream = false;
     block<Rule>(ts, td, 0);
     for (int k = 0; k < Dst::kPlanes; ++k) {
         const std::ptrdiff_t a = Dst::offset(k, x), e = Dst::offset(k, x + n);
