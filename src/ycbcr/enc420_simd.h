@@ -190,13 +190,44 @@ VOK_ENC420_INLINE Planes deinterleave4(const uint8_t* p, int n) {
     return {{mergeChannel<0>(v), mergeChannel<1>(v), mergeChannel<2>(v)}};
 }
 
-// R, G and B planes of a block of n pixels of layout L.
+// pshufb mask of the 4-byte layout grouping each lane's four pixels by
+// channel: dword c of the lane holds byte c of pixels 0..3.
+struct C4GroupMask {
+    alignas(32) uint8_t m[32];
+};
+constexpr C4GroupMask makeC4GroupMask() {
+    C4GroupMask t{};
+    for (int b = 0; b < 32; ++b) t.m[b] = uint8_t(4 * (b % 4) + (b % 16) / 4);
+    return t;
+}
+inline constexpr C4GroupMask kC4GroupMask = makeC4GroupMask();
+
+// The first n pixels (at most 32) of a 4-byte row at p in quad order: lane 0
+// of each plane holds pixels 0..3, 8..11, 16..19, 24..27, lane 1 the other
+// groups of four. Grouping by channel, then two levels of unpacks (a 4 x 4
+// transpose of dwords per lane) gives the planes without lane crossing.
+VOK_ENC420_INLINE Planes deinterleave4Quad(const uint8_t* p, int n) {
+    __m256i v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), load32(kC4GroupMask.m));
+    const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpacklo_epi32(v[2], v[3]);
+    const __m256i t2 = _mm256_unpackhi_epi32(v[0], v[1]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
+    return {{_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1), _mm256_unpacklo_epi64(t2, t3)}};
+}
+
+// Dword order that puts the groups of four of a quad-order block back in
+// pixel order.
+inline __m256i quadToPixel() { return _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7); }
+
+// R, G and B planes of a block of n pixels of layout L, in pixel order or
+// (Quad, 4-byte layouts only) in quad order.
 struct Rgb {
     __m256i r, g, b;
 };
-template <class L>
+template <class L, bool Quad = false>
 VOK_ENC420_INLINE Rgb loadRgb(const uint8_t* p, int n) {
-    const Planes s = L::bpp == 3 ? deinterleave3(p, n) : deinterleave4(p, n);
+    static_assert(!Quad || L::bpp == 4);
+    const Planes s = L::bpp == 3 ? deinterleave3(p, n) : Quad ? deinterleave4Quad(p, n) : deinterleave4(p, n);
     return {s.c[L::r], s.c[L::g], s.c[L::b]};
 }
 
