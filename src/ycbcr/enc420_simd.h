@@ -277,6 +277,7 @@ struct Chroma {
 // with the Q16 chroma weights; 2112 = 16.5 * 128, 16448 = 128.5 * 128.
 struct Truncating {
     static constexpr int kLumaOffset = 2112, kChromaOffset = 16448, kShift = 7;
+    static constexpr bool kUnpackLuma = true;
 
     // floor(c X / 256): the unsigned high half of (X << 8) * c.
     static __m256i lumaHalf(__m256i r8, __m256i g8, __m256i b8) {
@@ -314,6 +315,7 @@ struct Truncating {
 // as magnitudes, then subtracted.
 struct Rounded {
     static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
+    static constexpr bool kUnpackLuma = false;
 
     // r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded high product,
     // taken as ((X << 6) * 2c + 2^14) >> 15 (the same product; 2c fits).
@@ -351,6 +353,17 @@ struct Rounded {
 // shuffle is needed, and the two luma bytes go back into the lane the same way.
 template <class Rule>
 VOK_ENC420_INLINE __m256i luma(const Rgb& p) {
+    if constexpr (Rule::kUnpackLuma) {
+        // X << 8 of the low and of the high eight pixels of each lane by
+        // unpacking with zero bytes below; the saturating pack of the two
+        // results (all within 16..235) restores the byte order.
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lo = Rule::lumaHalf(_mm256_unpacklo_epi8(z, p.r), _mm256_unpacklo_epi8(z, p.g),
+                                          _mm256_unpacklo_epi8(z, p.b));
+        const __m256i hi = Rule::lumaHalf(_mm256_unpackhi_epi8(z, p.r), _mm256_unpackhi_epi8(z, p.g),
+                                          _mm256_unpackhi_epi8(z, p.b));
+        return _mm256_packus_epi16(lo, hi);
+    }
     const __m256i even = Rule::lumaHalf(Rule::even(p.r), Rule::even(p.g), Rule::even(p.b));
     const __m256i odd = Rule::lumaHalf(Rule::odd(p.r), Rule::odd(p.g), Rule::odd(p.b));
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
