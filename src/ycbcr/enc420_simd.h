@@ -331,6 +331,32 @@ struct Rounded {
     static __m256i even(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64)); }
     static __m256i odd(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64 << 8)); }
 
+    // Luma of a block in two halves (the low and the high eight pixels of
+    // each lane) widened by unpacks. For the even weights of G and B the
+    // operand is (X - 128) << 8, the signed bytes X - 128 unpacked under zero
+    // bytes: the same product as (X << 6) * 2c less 128 * 128 * c, so its
+    // rounded high half is r(c X / 256) - c / 2, and the c / 2 go into the
+    // offset. R (odd weight) takes X << 6.
+    template <class P>
+    static __m256i lumaPlanes(const P& p) {
+        constexpr ycc::Weights3 w = ycc::Bt601LumaQ14;
+        static_assert(w.g % 2 == 0 && w.b % 2 == 0);
+        const __m256i sign = _mm256_set1_epi8(char(0x80)), z = _mm256_setzero_si256();
+        const __m256i gx = _mm256_xor_si256(p.g, sign), bx = _mm256_xor_si256(p.b, sign);
+        const __m256i kr = _mm256_set1_epi16(int16_t(2 * w.r)), kg = _mm256_set1_epi16(int16_t(w.g / 2)),
+                      kb = _mm256_set1_epi16(int16_t(w.b / 2));
+        const __m256i offset = _mm256_set1_epi16(int16_t(kLumaOffset + w.g / 2 + w.b / 2));
+        auto half = [&](__m256i r8, __m256i g8, __m256i b8) {
+            __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(r8, 6), kr),
+                                         _mm256_mulhrs_epi16(g8, kg));
+            s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b8, kb));
+            return _mm256_srli_epi16(_mm256_add_epi16(s, offset), kShift);
+        };
+        const __m256i lo = half(_mm256_unpacklo_epi8(p.r, z), _mm256_unpacklo_epi8(z, gx), _mm256_unpacklo_epi8(z, bx));
+        const __m256i hi = half(_mm256_unpackhi_epi8(p.r, z), _mm256_unpackhi_epi8(z, gx), _mm256_unpackhi_epi8(z, bx));
+        return _mm256_packus_epi16(lo, hi);
+    }
+
     // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,
     // the other two subtracted.
     static __m256i chroma(__m256i plus, int16_t kPlus, __m256i minus1, int16_t k1, __m256i minus2,
@@ -363,6 +389,8 @@ VOK_ENC420_INLINE __m256i luma(const Rgb& p) {
         const __m256i hi = Rule::lumaHalf(_mm256_unpackhi_epi8(z, p.r), _mm256_unpackhi_epi8(z, p.g),
                                           _mm256_unpackhi_epi8(z, p.b));
         return _mm256_packus_epi16(lo, hi);
+    } else if constexpr (requires { Rule::lumaPlanes(p); }) {
+        return Rule::lumaPlanes(p);
     }
     const __m256i even = Rule::lumaHalf(Rule::even(p.r), Rule::even(p.g), Rule::even(p.b));
     const __m256i odd = Rule::lumaHalf(Rule::odd(p.r), Rule::odd(p.g), Rule::odd(p.b));
