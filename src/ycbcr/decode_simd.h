@@ -7,8 +7,9 @@
 // A source or destination layout is a small struct of row pointers with:
 //   kPlanes, p[kPlanes]          the row start of each plane;
 //   offset(k, x)                 byte offset of pixel x in plane k;
-//   load(x, ...) or load16(x, t) 32 pixels from pixel x as bytes or widened
-//   store(x, ...)                (vector path);
+//   load(x, ...), load16(x, t)   32 pixels from pixel x as bytes or widened,
+//   or halves(x, h)              or as the raw bytes of 16 packed pairs;
+//   store(x, ...)                (vector path; storeSplit for even/odd lanes);
 //   sample/put(x, ...)           one pixel (exact path).
 // A run of fewer than 32 pixels goes through a stack staging block: only the
 // bytes of those pixels are copied in and out, so no byte outside the region
@@ -53,22 +54,6 @@ constexpr int pixelOf(int h, int lane, int i) {
     return O == Order::Pixel ? 16 * lane + 8 * h + i : 16 * h + 4 * lane + i + 4 * (i / 4);
 }
 
-// Widens 32 pixels of Y, Cb, Cr bytes in pixel order.
-template <Order O>
-inline Samples16 widen(__m256i y, __m256i u, __m256i v) {
-    if constexpr (O == Order::Quad) {
-        // Groups of four pixels 0, 2, 4, 6 to lane 0 and 1, 3, 5, 7 to lane 1.
-        const __m256i q = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        y = _mm256_permutevar8x32_epi32(y, q);
-        u = _mm256_permutevar8x32_epi32(u, q);
-        v = _mm256_permutevar8x32_epi32(v, q);
-    }
-    const __m256i z = _mm256_setzero_si256();
-    return {{_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)},
-            {_mm256_unpacklo_epi8(u, z), _mm256_unpackhi_epi8(u, z)},
-            {_mm256_unpacklo_epi8(v, z), _mm256_unpackhi_epi8(v, z)}};
-}
-
 // ---------------------------------------------------------------------------
 // Vector rules. With d = Y - 16, u = Cb - 128, v = Cr - 128 each term is
 // floor(a * k / 512): the high half of the signed product of a * 128 and k.
@@ -101,9 +86,8 @@ struct VectorRule {
 
     // (s + Round) >> Shift on the sums of the terms: one rounding multiply,
     // (s * 2^(15 - Shift) + 2^14) >> 15, when Round is half the divisor.
-    template <bool Mul = true>
     static inline __m256i scale(__m256i s) {
-        if constexpr (Mul && Round == (1 << (Shift - 1)))
+        if constexpr (Round == (1 << (Shift - 1)))
             return _mm256_mulhrs_epi16(s, _mm256_set1_epi16(int16_t(1 << (15 - Shift))));
         else if constexpr (Round == 0)
             return _mm256_srai_epi16(s, Shift);
@@ -438,40 +422,16 @@ struct SrcPacked422 {
     static constexpr int kY0 = Y0, kCb = CB, kY1 = Y1, kCr = CR;
     const uint8_t* p[1];
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return 2 * x; }
-    // Per lane (8 pixels): the chroma byte at offset C of each pixel's pair,
-    // zero-extended to 16 bits.
-    template <int C>
-    static inline __m256i maskChroma16() {
-        return _mm256_setr_epi8(C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1, 12 + C, -1,
-                                12 + C, -1, C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1,
-                                12 + C, -1, 12 + C, -1);
-    }
-    // Widened samples straight from the packed bytes. Pixel order: each half
-    // is one lane of the first 32 bytes and the same lane of the next 32.
-    // Quad order: each half is 32 bytes with their middle quadwords swapped.
-    // Either way the pairs of a lane keep their byte layout.
-    // The 64 bytes of pixels x .. x + 31 as two halves of eight whole pairs:
+    // The 64 bytes of pixels x .. x + 31 as two halves of eight whole pairs.
     // Pixel order: each half is one lane of the first 32 bytes and the same
     // lane of the next 32. Quad order: each half is 32 bytes with their
-    // middle quadwords swapped.
+    // middle quadwords swapped. Either way the pairs of a lane keep their
+    // byte layout.
     template <Order O>
     void halves(std::ptrdiff_t x, __m256i h[2]) const {
         const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
         h[0] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8);
         h[1] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8);
-    }
-    template <Order O>
-    void load16(std::ptrdiff_t x, Samples16& t) const {
-        const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
-        const __m256i h[2] = {
-            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8),
-            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8)};
-        for (int i = 0; i < 2; ++i) {
-            t.y[i] = Y0 == 0 ? _mm256_and_si256(h[i], _mm256_set1_epi16(0xFF))
-                             : _mm256_srli_epi16(h[i], 8);
-            t.u[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CB>());
-            t.v[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CR>());
-        }
     }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
         const uint8_t* q = p[0] + 4 * (x >> 1);
@@ -596,20 +556,24 @@ inline bool streamRow(const uint8_t* row, std::int64_t regionBytes) {
 // ---------------------------------------------------------------------------
 // Spans.
 
+// One block of 32 pixels from x: packed pairs with chroma terms per pair,
+// widened samples, or bytes converted as even and odd pixels.
 template <class Rule, class Src, class Dst>
 inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
     constexpr Order O = Dst::kOrder;
-    Samples16 t;
+    __m256i r, g, b;
     if constexpr (requires(__m256i* h) { s.template halves<O>(x, h); }) {
-        __m256i h[2], r, g, b;
+        __m256i h[2];
         s.template halves<O>(x, h);
         Rule::template convertPairs<Src>(h, r, g, b);
         d.store(x, r, g, b);
-        return;
-    } else if constexpr (requires { s.template load16<O>(x, t); }) {
+    } else if constexpr (requires(Samples16& t) { s.template load16<O>(x, t); }) {
+        Samples16 t;
         s.template load16<O>(x, t);
+        Rule::convert(t, r, g, b);
+        d.store(x, r, g, b);
     } else {
-        __m256i y, u, v, r, g, b;
+        __m256i y, u, v;
         s.load(x, y, u, v);
         if constexpr (O == Order::Quad) {
             // Groups of four pixels 0, 2, 4, 6 to lane 0 and 1, 3, 5, 7 to lane 1.
@@ -628,11 +592,7 @@ inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
             d.store(x, _mm256_shuffle_epi8(r, merge), _mm256_shuffle_epi8(g, merge),
                     _mm256_shuffle_epi8(b, merge));
         }
-        return;
     }
-    __m256i r, g, b;
-    Rule::convert(t, r, g, b);
-    d.store(x, r, g, b);
 }
 
 // Plain byte copy (never turned into a library call: the build forbids it).
