@@ -7,8 +7,9 @@
 // A source or destination layout is a small struct of row pointers with:
 //   kPlanes, p[kPlanes]          the row start of each plane;
 //   offset(k, x)                 byte offset of pixel x in plane k;
-//   load(x, ...) or load16(x, t) 32 pixels from pixel x as bytes or widened
-//   store(x, ...)                (vector path);
+//   load(x, ...), load16(x, t)   32 pixels from pixel x as bytes or widened,
+//   or halves(x, h)              or as the raw bytes of 16 packed pairs;
+//   store(x, ...)                (vector path; storeSplit for even/odd lanes);
 //   sample/put(x, ...)           one pixel (exact path).
 // A run of fewer than 32 pixels goes through a stack staging block: only the
 // bytes of those pixels are copied in and out, so no byte outside the region
@@ -53,22 +54,6 @@ constexpr int pixelOf(int h, int lane, int i) {
     return O == Order::Pixel ? 16 * lane + 8 * h + i : 16 * h + 4 * lane + i + 4 * (i / 4);
 }
 
-// Widens 32 pixels of Y, Cb, Cr bytes in pixel order.
-template <Order O>
-inline Samples16 widen(__m256i y, __m256i u, __m256i v) {
-    if constexpr (O == Order::Quad) {
-        // Groups of four pixels 0, 2, 4, 6 to lane 0 and 1, 3, 5, 7 to lane 1.
-        const __m256i q = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        y = _mm256_permutevar8x32_epi32(y, q);
-        u = _mm256_permutevar8x32_epi32(u, q);
-        v = _mm256_permutevar8x32_epi32(v, q);
-    }
-    const __m256i z = _mm256_setzero_si256();
-    return {{_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)},
-            {_mm256_unpacklo_epi8(u, z), _mm256_unpackhi_epi8(u, z)},
-            {_mm256_unpacklo_epi8(v, z), _mm256_unpackhi_epi8(v, z)}};
-}
-
 // ---------------------------------------------------------------------------
 // Vector rules. With d = Y - 16, u = Cb - 128, v = Cr - 128 each term is
 // floor(a * k / 512): the high half of the signed product of a * 128 and k.
@@ -97,6 +82,97 @@ struct VectorRule {
         g = _mm256_srai_epi16(gs, Shift);
         b = _mm256_srai_epi16(_mm256_add_epi16(l, _mm256_mulhi_epi16(u, _mm256_set1_epi16(S.cbB))),
                               Shift);
+    }
+
+    // (s + Round) >> Shift on the sums of the terms: one rounding multiply,
+    // (s * 2^(15 - Shift) + 2^14) >> 15, when Round is half the divisor.
+    static inline __m256i scale(__m256i s) {
+        if constexpr (Round == (1 << (Shift - 1)))
+            return _mm256_mulhrs_epi16(s, _mm256_set1_epi16(int16_t(1 << (15 - Shift))));
+        else if constexpr (Round == 0)
+            return _mm256_srai_epi16(s, Shift);
+        else
+            return _mm256_srai_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(Round)), Shift);
+    }
+
+    // 16 pixels of packed 4:2:2 (eight pairs of four bytes, byte C1 of a pair
+    // the first chroma sample, C2 the second, Y0/Y1 the lumas) to R, G, B in
+    // 16-bit lanes in pixel order. The chroma terms are computed once per
+    // pair and then copied to both pixels: they are the same for both.
+    template <class Src>
+    static inline void pairsHalf(__m256i h, __m256i& r, __m256i& g, __m256i& b) {
+        constexpr bool cbFirst = Src::kCb < Src::kCr;  // Cb in the pair's first 16 bits
+        constexpr int yLow = Src::kY0 == 0 ? 1 : 0;     // Y in the low byte of each 16 bits
+        // Bytes as signed c - 128: a multiply-add with 128 (unsigned) gives
+        // (c - 128) * 128 in the 16-bit lane of each byte selected.
+        const __m256i hx = _mm256_xor_si256(h, _mm256_set1_epi8(char(0x80)));
+        const __m256i selY = _mm256_set1_epi16(yLow ? 0x0080 : int16_t(0x8000));
+        const __m256i selC = _mm256_set1_epi16(yLow ? int16_t(0x8000) : 0x0080);
+        // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
+        const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(selY, hx), _mm256_set1_epi16(112 << 7));
+        const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+        // Per pair: 16 bits of the first chroma sample * 128, 16 of the second.
+        const __m256i c = _mm256_maddubs_epi16(selC, hx);
+        auto perPair = [](int16_t first, int16_t second) {
+            return _mm256_set1_epi32(int32_t(uint16_t(first)) | (int32_t(uint16_t(second)) << 16));
+        };
+        // t: the B and R terms of each pair (Cb -> B, Cr -> R), in the order of the samples.
+        const __m256i t = _mm256_mulhi_epi16(c, cbFirst ? perPair(S.cbB, S.crR) : perPair(S.crR, S.cbB));
+        const __m256i gt = _mm256_mulhi_epi16(c, cbFirst ? perPair(S.cbG, S.crG) : perPair(S.crG, S.cbG));
+        // Both green terms summed into both 16-bit halves of the pair.
+        const __m256i swap = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
+                                              2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+        const __m256i lo = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,
+                                            0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+        const __m256i gs = _mm256_add_epi16(gt, _mm256_shuffle_epi8(gt, swap));
+        const __m256i tFirst = _mm256_shuffle_epi8(t, lo);
+        const __m256i tSecond = _mm256_shuffle_epi8(t, _mm256_add_epi8(lo, _mm256_set1_epi8(2)));
+        const __m256i tb = cbFirst ? tFirst : tSecond, tr = cbFirst ? tSecond : tFirst;
+        r = scale(_mm256_add_epi16(l, tr));
+        g = scale(S.cbG < 0 ? _mm256_add_epi16(l, gs) : _mm256_sub_epi16(l, gs));
+        b = scale(_mm256_add_epi16(l, tb));
+    }
+
+    // 32 pixels of packed 4:2:2 in two halves (see pairsHalf) to bytes.
+    template <class Src>
+    static inline void convertPairs(const __m256i h[2], __m256i& r, __m256i& g, __m256i& b) {
+        __m256i rl, gl, bl, rh, gh, bh;
+        pairsHalf<Src>(h[0], rl, gl, bl);
+        pairsHalf<Src>(h[1], rh, gh, bh);
+        r = _mm256_packus_epi16(rl, rh);
+        g = _mm256_packus_epi16(gl, gh);
+        b = _mm256_packus_epi16(bl, bh);
+    }
+
+    // 32 pixels of Y, Cb, Cr bytes to R, G, B bytes, in the same order. The
+    // samples are taken as signed bytes c - 128, and a multiply-add with 128
+    // picks the even (or the odd) bytes of each 16-bit lane already scaled:
+    // the even and the odd pixels are converted apart and merged after the
+    // saturating pack.
+    static inline void convertBytes(__m256i y, __m256i u, __m256i v, __m256i& r, __m256i& g,
+                                    __m256i& b) {
+        const __m256i sign = _mm256_set1_epi8(char(0x80));
+        const __m256i yx = _mm256_xor_si256(y, sign), ux = _mm256_xor_si256(u, sign),
+                      vx = _mm256_xor_si256(v, sign);
+        __m256i rr[2], gg[2], bb[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m256i sel = _mm256_set1_epi16(i ? int16_t(0x8000) : 0x0080);
+            // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
+            const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(sel, yx), _mm256_set1_epi16(112 << 7));
+            const __m256i cu = _mm256_maddubs_epi16(sel, ux), cv = _mm256_maddubs_epi16(sel, vx);
+            const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+            const __m256i tu = _mm256_mulhi_epi16(cu, _mm256_set1_epi16(S.cbG));
+            const __m256i tv = _mm256_mulhi_epi16(cv, _mm256_set1_epi16(S.crG));
+            const __m256i gs = S.cbG < 0 ? _mm256_add_epi16(_mm256_add_epi16(l, tv), tu)
+                                         : _mm256_sub_epi16(l, _mm256_add_epi16(tu, tv));
+            rr[i] = scale(_mm256_add_epi16(l, _mm256_mulhi_epi16(cv, _mm256_set1_epi16(S.crR))));
+            gg[i] = scale(gs);
+            bb[i] = scale(_mm256_add_epi16(l, _mm256_mulhi_epi16(cu, _mm256_set1_epi16(S.cbB))));
+        }
+        // Per lane: the eight even pixels of the input lane, then the eight odd ones.
+        r = _mm256_packus_epi16(rr[0], rr[1]);
+        g = _mm256_packus_epi16(gg[0], gg[1]);
+        b = _mm256_packus_epi16(bb[0], bb[1]);
     }
 
     // 32 pixels of widened samples to R, G, B bytes (in the samples' order).
@@ -346,30 +422,16 @@ struct SrcPacked422 {
     static constexpr int kY0 = Y0, kCb = CB, kY1 = Y1, kCr = CR;
     const uint8_t* p[1];
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return 2 * x; }
-    // Per lane (8 pixels): the chroma byte at offset C of each pixel's pair,
-    // zero-extended to 16 bits.
-    template <int C>
-    static inline __m256i maskChroma16() {
-        return _mm256_setr_epi8(C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1, 12 + C, -1,
-                                12 + C, -1, C, -1, C, -1, 4 + C, -1, 4 + C, -1, 8 + C, -1, 8 + C, -1,
-                                12 + C, -1, 12 + C, -1);
-    }
-    // Widened samples straight from the packed bytes. Pixel order: each half
-    // is one lane of the first 32 bytes and the same lane of the next 32.
-    // Quad order: each half is 32 bytes with their middle quadwords swapped.
-    // Either way the pairs of a lane keep their byte layout.
+    // The 64 bytes of pixels x .. x + 31 as two halves of eight whole pairs.
+    // Pixel order: each half is one lane of the first 32 bytes and the same
+    // lane of the next 32. Quad order: each half is 32 bytes with their
+    // middle quadwords swapped. Either way the pairs of a lane keep their
+    // byte layout.
     template <Order O>
-    void load16(std::ptrdiff_t x, Samples16& t) const {
+    void halves(std::ptrdiff_t x, __m256i h[2]) const {
         const __m256i a = load32(p[0] + 2 * x), b = load32(p[0] + 2 * x + 32);
-        const __m256i h[2] = {
-            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8),
-            O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8)};
-        for (int i = 0; i < 2; ++i) {
-            t.y[i] = Y0 == 0 ? _mm256_and_si256(h[i], _mm256_set1_epi16(0xFF))
-                             : _mm256_srli_epi16(h[i], 8);
-            t.u[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CB>());
-            t.v[i] = _mm256_shuffle_epi8(h[i], maskChroma16<CR>());
-        }
+        h[0] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8);
+        h[1] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8);
     }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
         const uint8_t* q = p[0] + 4 * (x >> 1);
@@ -414,7 +476,16 @@ struct DstPixel {
     static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
     uint8_t* p[1];
     uint8_t alpha;
+    // Full blocks of a four-byte row through non-temporal stores (the row
+    // must be 32-byte aligned; the caller fences before returning).
+    bool stream = false;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
+    void put4(__m256i* q, __m256i v) const {
+        if (stream)
+            _mm256_stream_si256(q, v);
+        else
+            _mm256_storeu_si256(q, v);
+    }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
         const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
         uint8_t* q = p[0] + Channels * x;
@@ -423,8 +494,26 @@ struct DstPixel {
         } else {
             __m256i o[4];
             interleave4<kOrder>(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
-            for (int i = 0; i < 4; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(q) + i, o[i]);
+            for (int i = 0; i < 4; ++i) put4(reinterpret_cast<__m256i*>(q) + i, o[i]);
         }
+    }
+    // The same from channel vectors whose lanes hold the even pixels of the
+    // lane's Quad-order input, then its odd pixels: one more level of
+    // unpacks merges them.
+    void storeSplit(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const
+        requires(Channels == 4)
+    {
+        const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b, a = _mm256_set1_epi8(char(alpha));
+        // Even pixels of lane 0: 0, 2, 8, 10, 16, 18, 24, 26; odd ones one higher (lane 1: + 4).
+        const __m256i e01 = _mm256_unpacklo_epi8(c0, g), o01 = _mm256_unpackhi_epi8(c0, g);
+        const __m256i e23 = _mm256_unpacklo_epi8(c2, a), o23 = _mm256_unpackhi_epi8(c2, a);
+        const __m256i eLo = _mm256_unpacklo_epi16(e01, e23), eHi = _mm256_unpackhi_epi16(e01, e23);
+        const __m256i oLo = _mm256_unpacklo_epi16(o01, o23), oHi = _mm256_unpackhi_epi16(o01, o23);
+        auto* q = reinterpret_cast<__m256i*>(p[0] + 4 * x);
+        put4(q, _mm256_unpacklo_epi32(eLo, oLo));
+        put4(q + 1, _mm256_unpackhi_epi32(eLo, oLo));
+        put4(q + 2, _mm256_unpacklo_epi32(eHi, oHi));
+        put4(q + 3, _mm256_unpackhi_epi32(eHi, oHi));
     }
     void put(std::ptrdiff_t x, Rgb8 c) const {
         uint8_t* q = p[0] + Channels * x;
@@ -453,23 +542,57 @@ struct DstPlanar {
     }
 };
 
+// Destinations of at least this many bytes take non-temporal stores: a frame
+// this large leaves the caches before it is read back, and the stores then
+// skip reading every line first.
+inline constexpr std::int64_t kStreamBytes = std::int64_t(16) << 20;
+
+// Whether a four-byte destination row of a region of that many bytes is
+// streamed.
+inline bool streamRow(const uint8_t* row, std::int64_t regionBytes) {
+    return regionBytes >= kStreamBytes && (reinterpret_cast<std::uintptr_t>(row) & 31) == 0;
+}
+
 // ---------------------------------------------------------------------------
 // Spans.
 
+// One block of 32 pixels from x: packed pairs with chroma terms per pair,
+// widened samples, or bytes converted as even and odd pixels.
 template <class Rule, class Src, class Dst>
 inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
     constexpr Order O = Dst::kOrder;
-    Samples16 t;
-    if constexpr (requires { s.template load16<O>(x, t); }) {
+    __m256i r, g, b;
+    if constexpr (requires(__m256i* h) { s.template halves<O>(x, h); }) {
+        __m256i h[2];
+        s.template halves<O>(x, h);
+        Rule::template convertPairs<Src>(h, r, g, b);
+        d.store(x, r, g, b);
+    } else if constexpr (requires(Samples16& t) { s.template load16<O>(x, t); }) {
+        Samples16 t;
         s.template load16<O>(x, t);
+        Rule::convert(t, r, g, b);
+        d.store(x, r, g, b);
     } else {
         __m256i y, u, v;
         s.load(x, y, u, v);
-        t = widen<O>(y, u, v);
+        if constexpr (O == Order::Quad) {
+            // Groups of four pixels 0, 2, 4, 6 to lane 0 and 1, 3, 5, 7 to lane 1.
+            const __m256i q = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+            y = _mm256_permutevar8x32_epi32(y, q);
+            u = _mm256_permutevar8x32_epi32(u, q);
+            v = _mm256_permutevar8x32_epi32(v, q);
+        }
+        Rule::convertBytes(y, u, v, r, g, b);
+        if constexpr (requires { d.storeSplit(x, r, g, b); }) {
+            d.storeSplit(x, r, g, b);
+        } else {
+            // Even and odd pixels of each lane back in order.
+            const __m256i merge = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
+                                                   0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+            d.store(x, _mm256_shuffle_epi8(r, merge), _mm256_shuffle_epi8(g, merge),
+                    _mm256_shuffle_epi8(b, merge));
+        }
     }
-    __m256i r, g, b;
-    Rule::convert(t, r, g, b);
-    d.store(x, r, g, b);
 }
 
 // Plain byte copy (never turned into a library call: the build forbids it).
@@ -494,6 +617,7 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
         ts.p[k] = in[k];
     }
     for (int k = 0; k < Dst::kPlanes; ++k) td.p[k] = out[k];
+    if constexpr (requires { td.stream; }) td.stream = false;
     block<Rule>(ts, td, 0);
     for (int k = 0; k < Dst::kPlanes; ++k) {
         const std::ptrdiff_t a = Dst::offset(k, x), e = Dst::offset(k, x + n);

@@ -190,13 +190,44 @@ VOK_ENC420_INLINE Planes deinterleave4(const uint8_t* p, int n) {
     return {{mergeChannel<0>(v), mergeChannel<1>(v), mergeChannel<2>(v)}};
 }
 
-// R, G and B planes of a block of n pixels of layout L.
+// pshufb mask of the 4-byte layout grouping each lane's four pixels by
+// channel: dword c of the lane holds byte c of pixels 0..3.
+struct C4GroupMask {
+    alignas(32) uint8_t m[32];
+};
+constexpr C4GroupMask makeC4GroupMask() {
+    C4GroupMask t{};
+    for (int b = 0; b < 32; ++b) t.m[b] = uint8_t(4 * (b % 4) + (b % 16) / 4);
+    return t;
+}
+inline constexpr C4GroupMask kC4GroupMask = makeC4GroupMask();
+
+// The first n pixels (at most 32) of a 4-byte row at p in quad order: lane 0
+// of each plane holds pixels 0..3, 8..11, 16..19, 24..27, lane 1 the other
+// groups of four. Grouping by channel, then two levels of unpacks (a 4 x 4
+// transpose of dwords per lane) gives the planes without lane crossing.
+VOK_ENC420_INLINE Planes deinterleave4Quad(const uint8_t* p, int n) {
+    __m256i v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), load32(kC4GroupMask.m));
+    const __m256i t0 = _mm256_unpacklo_epi32(v[0], v[1]), t1 = _mm256_unpacklo_epi32(v[2], v[3]);
+    const __m256i t2 = _mm256_unpackhi_epi32(v[0], v[1]), t3 = _mm256_unpackhi_epi32(v[2], v[3]);
+    return {{_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1), _mm256_unpacklo_epi64(t2, t3)}};
+}
+
+// Dword order that puts the groups of four of a quad-order block back in
+// pixel order.
+inline __m256i quadToPixel() { return _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7); }
+
+// R, G and B planes of a block of n pixels of layout L, in pixel order or
+// (Quad, 4-byte layouts only) in quad order.
 struct Rgb {
     __m256i r, g, b;
 };
-template <class L>
+template <class L, bool Quad = false>
 VOK_ENC420_INLINE Rgb loadRgb(const uint8_t* p, int n) {
-    const Planes s = L::bpp == 3 ? deinterleave3(p, n) : deinterleave4(p, n);
+    static_assert(!Quad || L::bpp == 4);
+    const Planes s = L::bpp == 3 ? deinterleave3(p, n) : Quad ? deinterleave4Quad(p, n) : deinterleave4(p, n);
     return {s.c[L::r], s.c[L::g], s.c[L::b]};
 }
 
@@ -246,6 +277,7 @@ struct Chroma {
 // with the Q16 chroma weights; 2112 = 16.5 * 128, 16448 = 128.5 * 128.
 struct Truncating {
     static constexpr int kLumaOffset = 2112, kChromaOffset = 16448, kShift = 7;
+    static constexpr bool kUnpackLuma = true;
 
     // floor(c X / 256): the unsigned high half of (X << 8) * c.
     static __m256i lumaHalf(__m256i r8, __m256i g8, __m256i b8) {
@@ -283,6 +315,7 @@ struct Truncating {
 // as magnitudes, then subtracted.
 struct Rounded {
     static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
+    static constexpr bool kUnpackLuma = false;
 
     // r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded high product,
     // taken as ((X << 6) * 2c + 2^14) >> 15 (the same product; 2c fits).
@@ -297,6 +330,32 @@ struct Rounded {
     // of the byte pair with (64, 0) or (0, 64).
     static __m256i even(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64)); }
     static __m256i odd(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64 << 8)); }
+
+    // Luma of a block in two halves (the low and the high eight pixels of
+    // each lane) widened by unpacks. For the even weights of G and B the
+    // operand is (X - 128) << 8, the signed bytes X - 128 unpacked under zero
+    // bytes: the same product as (X << 6) * 2c less 128 * 128 * c, so its
+    // rounded high half is r(c X / 256) - c / 2, and the c / 2 go into the
+    // offset. R (odd weight) takes X << 6.
+    template <class P>
+    static __m256i lumaPlanes(const P& p) {
+        constexpr ycc::Weights3 w = ycc::Bt601LumaQ14;
+        static_assert(w.g % 2 == 0 && w.b % 2 == 0);
+        const __m256i sign = _mm256_set1_epi8(char(0x80)), z = _mm256_setzero_si256();
+        const __m256i gx = _mm256_xor_si256(p.g, sign), bx = _mm256_xor_si256(p.b, sign);
+        const __m256i kr = _mm256_set1_epi16(int16_t(2 * w.r)), kg = _mm256_set1_epi16(int16_t(w.g / 2)),
+                      kb = _mm256_set1_epi16(int16_t(w.b / 2));
+        const __m256i offset = _mm256_set1_epi16(int16_t(kLumaOffset + w.g / 2 + w.b / 2));
+        auto half = [&](__m256i r8, __m256i g8, __m256i b8) {
+            __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(r8, 6), kr),
+                                         _mm256_mulhrs_epi16(g8, kg));
+            s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b8, kb));
+            return _mm256_srli_epi16(_mm256_add_epi16(s, offset), kShift);
+        };
+        const __m256i lo = half(_mm256_unpacklo_epi8(p.r, z), _mm256_unpacklo_epi8(z, gx), _mm256_unpacklo_epi8(z, bx));
+        const __m256i hi = half(_mm256_unpackhi_epi8(p.r, z), _mm256_unpackhi_epi8(z, gx), _mm256_unpackhi_epi8(z, bx));
+        return _mm256_packus_epi16(lo, hi);
+    }
 
     // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,
     // the other two subtracted.
@@ -320,6 +379,19 @@ struct Rounded {
 // shuffle is needed, and the two luma bytes go back into the lane the same way.
 template <class Rule>
 VOK_ENC420_INLINE __m256i luma(const Rgb& p) {
+    if constexpr (Rule::kUnpackLuma) {
+        // X << 8 of the low and of the high eight pixels of each lane by
+        // unpacking with zero bytes below; the saturating pack of the two
+        // results (all within 16..235) restores the byte order.
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lo = Rule::lumaHalf(_mm256_unpacklo_epi8(z, p.r), _mm256_unpacklo_epi8(z, p.g),
+                                          _mm256_unpacklo_epi8(z, p.b));
+        const __m256i hi = Rule::lumaHalf(_mm256_unpackhi_epi8(z, p.r), _mm256_unpackhi_epi8(z, p.g),
+                                          _mm256_unpackhi_epi8(z, p.b));
+        return _mm256_packus_epi16(lo, hi);
+    } else if constexpr (requires { Rule::lumaPlanes(p); }) {
+        return Rule::lumaPlanes(p);
+    }
     const __m256i even = Rule::lumaHalf(Rule::even(p.r), Rule::even(p.g), Rule::even(p.b));
     const __m256i odd = Rule::lumaHalf(Rule::odd(p.r), Rule::odd(p.g), Rule::odd(p.b));
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));

@@ -59,12 +59,24 @@ struct ThreePlanes {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(cb, cbStride, j),
                 rowAt(cr, crStride, j)};
     }
-    // The chroma of a block of n pixels starting at column x.
+    // The chroma of a block of n pixels starting at column x; with Quad the
+    // cells come from a quad-order block.
+    template <bool Quad = false>
     static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
+        const __m256i p = _mm256_packus_epi16(c.cb, c.cr);
+        if constexpr (Quad) {
+            // Per lane Cb 8 | Cr 8, lane 0 holding cells 0, 1, 4, 5, 8, 9, 12,
+            // 13 and lane 1 the others: interleaving the 16-bit units of the
+            // two lanes gives Cb 0..15 (unpacklo) and Cr 0..15 (unpackhi).
+            const __m256i q = _mm256_permute2x128_si256(p, p, 0x01);
+            storeBytes(r.cb + x / 2, _mm256_castsi256_si128(_mm256_unpacklo_epi16(p, q)), n / 2);
+            storeBytes(r.cr + x / 2, _mm256_castsi256_si128(_mm256_unpackhi_epi16(p, q)), n / 2);
+            return;
+        }
         // packus: per lane Cb 8 | Cr 8; the qword permute gives Cb 0..15 | Cr 0..15.
-        const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi16(c.cb, c.cr), 0xD8);
-        storeBytes(r.cb + x / 2, _mm256_castsi256_si128(p), n / 2);
-        storeBytes(r.cr + x / 2, _mm256_extracti128_si256(p, 1), n / 2);
+        const __m256i o = _mm256_permute4x64_epi64(p, 0xD8);
+        storeBytes(r.cb + x / 2, _mm256_castsi256_si128(o), n / 2);
+        storeBytes(r.cr + x / 2, _mm256_extracti128_si256(o, 1), n / 2);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
         r.cb[x / 2] = cb;
@@ -83,9 +95,13 @@ struct TwoPlanes {
     Row row(int j) const {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(c, cStride, j)};
     }
+    template <bool Quad = false>
     static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
-        // Byte 2i is Cb i, byte 2i + 1 Cr i: one 16-bit lane per pair.
-        storeBytes(r.c + x, _mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8)), n);
+        // Byte 2i is Cb i, byte 2i + 1 Cr i: one 16-bit lane per pair, and
+        // one dword per two cells (as many as pixels in a group of four).
+        __m256i v = _mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8));
+        if constexpr (Quad) v = _mm256_permutevar8x32_epi32(v, quadToPixel());
+        storeBytes(r.c + x, v, n);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
         r.c[x] = cb;
@@ -94,13 +110,17 @@ struct TwoPlanes {
 };
 
 // n pixels (a multiple of 8, at most 32) of both rows of a pair from column x.
+// 4-byte layouts are deinterleaved in quad order (fewer shuffles); the luma
+// and chroma go back to pixel order when stored.
 template <class L, class Rule, class Out>
 VOK_ENC420_INLINE void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r,
                                 int x, int n) {
-    const Rgb a = loadRgb<L>(s0 + x * L::bpp, n), b = loadRgb<L>(s1 + x * L::bpp, n);
-    storeBytes(r.y0 + x, luma<Rule>(a), n);
-    storeBytes(r.y1 + x, luma<Rule>(b), n);
-    Out::storeChroma(r, x, Rule::chroma(sums2x2(a, b)), n);
+    constexpr bool quad = L::bpp == 4;
+    const Rgb a = loadRgb<L, quad>(s0 + x * L::bpp, n), b = loadRgb<L, quad>(s1 + x * L::bpp, n);
+    auto order = [](__m256i v) { return quad ? _mm256_permutevar8x32_epi32(v, quadToPixel()) : v; };
+    storeBytes(r.y0 + x, order(luma<Rule>(a)), n);
+    storeBytes(r.y1 + x, order(luma<Rule>(b)), n);
+    Out::template storeChroma<quad>(r, x, Rule::chroma(sums2x2(a, b)), n);
 }
 
 // The 2x2 cell at column x by the exact rule.

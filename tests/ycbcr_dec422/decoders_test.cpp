@@ -331,7 +331,51 @@ TEST_P(Decoder, TouchesNothingPastTheRegion) {
     }
 }
 
+// A four-byte destination of 16 MiB or more goes through non-temporal
+// stores on its 32-byte aligned rows. The row pitch is an odd multiple of 16,
+// so aligned and misaligned rows alternate; the width leaves a partial block
+// and exact pixels after the full blocks.
+class StreamedDecoder : public ::testing::TestWithParam<Form> {};
+
+// The forms that stream: packed 4:2:2 and planar 4:4:4 to four bytes per pixel.
+std::vector<Form> streamedForms() {
+    std::vector<Form> v;
+    for (Form& f : forms())
+        if (f.name.find("C2C4R") != std::string::npos || f.name.find("CrToRGB_8u_P3C4R") != std::string::npos ||
+            f.name.find("CrToBGR_8u_P3C4R") != std::string::npos)
+            v.push_back(f);
+    return v;
+}
+
+TEST_P(StreamedDecoder, LargeFrameMatchesReference) {
+    const Form& fm = GetParam();
+    const int w = 2067, h = 2048;
+    ASSERT_GE(int64_t(4) * w * h, int64_t(16) << 20);
+    Planes s, got;
+    for (const auto& rb : fm.src) {
+        s.emplace_back(rb(w), h);
+        s.back().fillRandom(uint64_t(s.size()));
+    }
+    const int pad = int(((4 * w + 31) & ~31) - 4 * w + 16);
+    got.emplace_back(size_t(4 * w), h, kit::Layout{pad, false, 0});
+    const int mis = int(reinterpret_cast<uintptr_t>(got[0].data()) & 31);
+    if (mis) got[0].reset(size_t(4 * w), h, kit::Layout{pad, false, 32 - mis});
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(got[0].data()) & 31, 0u);
+    got[0].fillRandom(7);
+    Planes want = got;
+    got[0].snapshot();
+    Args a{};
+    for (size_t k = 0; k < s.size(); ++k) a.s[k] = s[k].data(), a.ss[k] = s[k].stride32();
+    a.d[0] = got[0].data(), a.ds[0] = got[0].stride32();
+    ASSERT_EQ(fm.call(a, w, h), StatusOk);
+    for (int y = 0; y < h; ++y) fm.ref(s, want, w, y);
+    EXPECT_TRUE(kit::samePixels(got[0], want[0], 4 * w, h, 1));
+    EXPECT_TRUE(got[0].outsideUnchanged());
+}
+
 INSTANTIATE_TEST_SUITE_P(All, Decoder, ::testing::ValuesIn(forms()),
+                         [](const ::testing::TestParamInfo<Form>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(All, StreamedDecoder, ::testing::ValuesIn(streamedForms()),
                          [](const ::testing::TestParamInfo<Form>& i) { return i.param.name; });
 
 }  // namespace
