@@ -35,16 +35,29 @@ inline __m256i chromaQ16(__m256i r, __m256i g, __m256i b, const Weights3& w) {
     return _mm256_srli_epi16(_mm256_add_epi16(t, epi16(16448)), 7);
 }
 
+// The three terms of one output sample, weights w in Q16 of 128 v, on the
+// negated samples of simd::Neg7 (each term truncated on its own as before:
+// the luma terms floor(w' R / 256) of the Q15 weights w' are the Q16 terms of
+// 2 w').
+inline __m256i termsNeg7(__m256i r, __m256i g, __m256i b, const Weights3& w) {
+    using namespace simd;
+    return add3(termNeg7(r, w.r), termNeg7(g, w.g), termNeg7(b, w.b));
+}
+inline constexpr Weights3 kLumaQ16of7 = {2 * ycc::Bt601LumaQ15.r, 2 * ycc::Bt601LumaQ15.g, 2 * ycc::Bt601LumaQ15.b};
+
+// Y, Cb, Cr of 32 pixels: (luma terms + 2112) >> 7 and (chroma terms + 16448) >> 7.
+inline simd::Ycc444 block444(const simd::Rgb8& p) {
+    using namespace simd;
+    const Neg7 r(p.r), g(p.g), b(p.b);
+    const auto& f = Bt601StudioForward;
+    return {joinQ7(termsNeg7(r.e, g.e, b.e, kLumaQ16of7), termsNeg7(r.o, g.o, b.o, kLumaQ16of7), epi16(2112)),
+            joinQ7(termsNeg7(r.e, g.e, b.e, f.cb), termsNeg7(r.o, g.o, b.o, f.cb), epi16(16448)),
+            joinQ7(termsNeg7(r.e, g.e, b.e, f.cr), termsNeg7(r.o, g.o, b.o, f.cr), epi16(16448))};
+}
+
 // Block rule of the 4:4:4 encoders: every pixel its own Y, Cb and Cr.
 struct Block444 {
-    simd::Ycc444 operator()(const simd::Rgb8& p, int) const {
-        using namespace simd;
-        const EvenOdd r(p.r), g(p.g), b(p.b);
-        const __m256i ye = lumaQ15(r.e8, g.e8, b.e8), yo = lumaQ15(r.o8, g.o8, b.o8);
-        const auto& f = Bt601StudioForward;
-        return {joinEvenOdd(ye, yo), joinEvenOdd(chromaQ16(r.e7, g.e7, b.e7, f.cb), chromaQ16(r.o7, g.o7, b.o7, f.cb)),
-                joinEvenOdd(chromaQ16(r.e7, g.e7, b.e7, f.cr), chromaQ16(r.o7, g.o7, b.o7, f.cr))};
-    }
+    simd::Ycc444 operator()(const simd::Rgb8& p, int) const { return block444(p); }
 };
 
 // Block rule of the planar 4:4:4 encoder: luma with the Q16 weights, 16 +

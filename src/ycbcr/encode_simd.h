@@ -70,6 +70,29 @@ struct EvenOdd {
     explicit EvenOdd(__m256i v)
         : e8(evenShl<8>(v)), o8(oddShl<8>(v)), e7(_mm256_srli_epi16(e8, 1)), o7(_mm256_srli_epi16(o8, 1)) {}
 };
+// Even and odd pixels times -128: lane k = -128 v[2k] and -128 v[2k + 1], one
+// multiply-add each (no shifts). A term floor(x k / 2^16) of x = 128 v then
+// takes the negated weight on these lanes: the product is the same.
+struct Neg7 {
+    __m256i e, o;
+    explicit Neg7(__m256i v)
+        : e(_mm256_maddubs_epi16(v, epi16(0x0080))), o(_mm256_maddubs_epi16(v, epi16(int16_t(0x8000)))) {}
+};
+// floor(128 v k / 2^16) from n = -128 v, for a weight -32767 <= k <= 65535:
+// the high half of n times -k, or, for k above 32767, of n times 65536 - k
+// minus n (floor(128 v (65536 - m) / 2^16) = 128 v + floor(-128 v m / 2^16)).
+inline __m256i termNeg7(__m256i n, int k) {
+    if (k > 32767) return _mm256_sub_epi16(_mm256_mulhi_epi16(n, epi16(65536 - k)), n);
+    return _mm256_mulhi_epi16(n, epi16(-k));
+}
+// Joins even and odd 15-bit sums t (t + c below 2^15) into the bytes (t + c) >> 7
+// in pixel order: the odd sums doubled put their result in the high byte.
+inline __m256i joinQ7(__m256i te, __m256i to, __m256i c) {
+    const __m256i e = _mm256_srli_epi16(_mm256_add_epi16(te, c), 7);
+    const __m256i u = _mm256_add_epi16(to, c);
+    return _mm256_or_si256(e, _mm256_and_si256(_mm256_add_epi16(u, u), epi16(0xFF00)));
+}
+
 // Joins even and odd 16-bit results (each 0..255) into a byte vector in pixel order.
 inline __m256i joinEvenOdd(__m256i even, __m256i odd) {
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
