@@ -15,14 +15,18 @@ using ycc::Weights3;
 
 // ---- block rules ------------------------------------------------------------
 
-// Luma, 15 fractional bits: (floor(8422 R / 256) + floor(16515 G / 256) +
-// floor(3212 B / 256) + 2112) >> 7, from samples shifted left by 8. The sum
-// stays below 2^15; 2112 is 16.5 * 128.
-inline __m256i lumaQ15(__m256i r8, __m256i g8, __m256i b8) {
+// Luma bytes of 32 pixels in pixel order, 15 fractional bits: (floor(8422 R /
+// 256) + floor(16515 G / 256) + floor(3212 B / 256) + 2112) >> 7, from the even
+// and odd samples shifted left by 8. The sum stays below 2^15; 2112 is 16.5 *
+// 128.
+inline __m256i lumaBytes(const simd::Rgb8& p) {
     using namespace simd;
-    const __m256i t = add3(termU(r8, epi16(ycc::Bt601LumaQ15.r)), termU(g8, epi16(ycc::Bt601LumaQ15.g)),
-                           termU(b8, epi16(ycc::Bt601LumaQ15.b)));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, epi16(2112)), 7);
+    const auto& w = ycc::Bt601LumaQ15;
+    const auto terms = [&](__m256i r8, __m256i g8, __m256i b8) {
+        return add3(termU(r8, epi16(w.r)), termU(g8, epi16(w.g)), termU(b8, epi16(w.b)));
+    };
+    return joinQ7(terms(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b)),
+                  terms(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b)), epi16(2112));
 }
 
 // One chroma sample from the Q16 weights: (floor(w.r x / 2^16) + ... + 16448)
@@ -85,11 +89,9 @@ struct PlanarBlock444 {
 struct PairBlock422 {
     simd::Ycc422 operator()(const simd::Rgb8& p, int) const {
         using namespace simd;
-        const __m256i ye = lumaQ15(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b));
-        const __m256i yo = lumaQ15(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b));
         const __m256i sr = pairSumShl<6>(p.r), sg = pairSumShl<6>(p.g), sb = pairSumShl<6>(p.b);
         const auto& f = Bt601StudioForward;
-        return {joinEvenOdd(ye, yo), chromaQ16(sr, sg, sb, f.cb), chromaQ16(sr, sg, sb, f.cr)};
+        return {lumaBytes(p), chromaQ16(sr, sg, sb, f.cb), chromaQ16(sr, sg, sb, f.cr)};
     }
 };
 
