@@ -152,11 +152,11 @@ template <class Reader, class Writer>
 inline void imagePacked422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, RegionSize size,
                            int32_t loneChromaOffset) {
     const int pairsEnd = size.width & ~1;
-    simd::forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
-                     [&](const uint8_t* const* s, uint8_t* const* d) {
-                         simd::convertSpan<Reader, Writer>(s, d, pairsEnd, PairBlock422{});
-                         if (size.width & 1) lonePacked<Reader, Writer>(s, d, pairsEnd, loneChromaOffset);
-                     });
+    simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * size.width},
+                           size.height, [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                               simd::convertSpan<Reader, Writer, stream.value>(s, d, pairsEnd, PairBlock422{});
+                               if (size.width & 1) lonePacked<Reader, Writer>(s, d, pairsEnd, loneChromaOffset);
+                           });
 }
 
 // Checks of the pixel-order to packed 4:2:2 encoders, in their order: src,

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace vok::simd {
 
@@ -153,6 +154,22 @@ inline __m256i loadHalves(const uint8_t* lo, const uint8_t* hi) {
 }
 inline void store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
+// Whole-block stores: plain, or with Stream non-temporal 16-byte stores (p
+// 16-byte aligned) that skip reading the lines first, for destinations too
+// large to stay in the caches. The bytes written are the same.
+template <bool Stream> inline void putBlock(uint8_t* p, __m256i v) {
+    if constexpr (Stream) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
+    } else {
+        store(p, v);
+    }
+}
+template <bool Stream> inline void putBlock(uint8_t* p, __m128i v) {
+    if constexpr (Stream) _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+    else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
 // ---- 256-entry byte table lookup ---------------------------------------------
 // 32 bytes looked up at once with in-lane shuffles of 16-entry tables, each
 // half of the table (entries 0..127, 128..255) in eight steps: step h shuffles
@@ -265,7 +282,7 @@ inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
 }
 
 // Stores three channels (memory order) as 32 three-byte pixels at p.
-inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
+template <bool Stream = false> inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
     __m256i s[3];
     for (int ch = 0; ch < 3; ++ch) s[ch] = _mm256_shuffle_epi8(c[ch], bytesConst(detail::kC3Scatter[ch]));
     __m256i chunk[3];
@@ -274,9 +291,9 @@ inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
         __m256i t = _mm256_blendv_epi8(s[0], s[1], bytesConst(detail::kC3Mask[1][m]));
         chunk[m] = _mm256_blendv_epi8(t, s[2], bytesConst(detail::kC3Mask[2][m]));
     }
-    store(p, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
-    store(p + 32, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
-    store(p + 64, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+    putBlock<Stream>(p, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    putBlock<Stream>(p + 32, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    putBlock<Stream>(p + 64, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
 }
 
 // The first three channels (memory order) of 32 four-byte pixels at p.
@@ -370,9 +387,9 @@ struct WriteC3 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return 3 * px; }
-    static void store(uint8_t* const* p, const Ycc444& v) {
+    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc444& v) {
         const __m256i c[3] = {v.y, v.cb, v.cr};
-        storeC3(p[0], c);
+        storeC3<Stream>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         uint8_t* q = p[0] + 3 * x;
@@ -385,7 +402,8 @@ struct WriteAC4 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = true;
     static constexpr int bytes(int, int px) { return 4 * px; }
-    static void store(uint8_t* const* p, const Ycc444& v) {
+    // Reads the destination back anyway: always plain stores.
+    template <bool = false> static void store(uint8_t* const* p, const Ycc444& v) {
         const __m256i c[3] = {v.y, v.cb, v.cr};
         storeC4Keep(p[0], c);
     }
@@ -399,10 +417,10 @@ struct WriteP3 {
     static constexpr int kPlanes = 3;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return px; }
-    static void store(uint8_t* const* p, const Ycc444& v) {
-        simd::store(p[0], v.y);
-        simd::store(p[1], v.cb);
-        simd::store(p[2], v.cr);
+    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc444& v) {
+        putBlock<Stream>(p[0], v.y);
+        putBlock<Stream>(p[1], v.cb);
+        putBlock<Stream>(p[2], v.cr);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         p[0][x] = y, p[1][x] = cb, p[2][x] = cr;
@@ -417,14 +435,14 @@ template <bool LumaFirst, bool CbFirst> struct WritePacked422 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return 2 * px; }
-    static void store(uint8_t* const* p, const Ycc422& v) {
+    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc422& v) {
         // Chroma bytes in pair order: C1 of pair k at byte 2k, C2 at 2k + 1.
         const __m256i c = CbFirst ? joinEvenOdd(v.cb, v.cr) : joinEvenOdd(v.cr, v.cb);
         const __m256i lo = LumaFirst ? _mm256_unpacklo_epi8(v.y, c) : _mm256_unpacklo_epi8(c, v.y);
         const __m256i hi = LumaFirst ? _mm256_unpackhi_epi8(v.y, c) : _mm256_unpackhi_epi8(c, v.y);
         // lo = pixels 0-7 | 16-23, hi = pixels 8-15 | 24-31.
-        simd::store(p[0], _mm256_permute2x128_si256(lo, hi, 0x20));
-        simd::store(p[0] + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+        putBlock<Stream>(p[0], _mm256_permute2x128_si256(lo, hi, 0x20));
+        putBlock<Stream>(p[0] + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     // Pair k: its four bytes in the order.
     static void putPair(uint8_t* const* p, int k, uint8_t y0, uint8_t y1, uint8_t cb, uint8_t cr) {
@@ -450,12 +468,12 @@ struct WritePlanar422 {
     static constexpr int kPlanes = 3;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int plane, int px) { return plane == 0 ? px : px / 2; }
-    static void store(uint8_t* const* p, const Ycc422& v) {
-        simd::store(p[0], v.y);
+    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc422& v) {
+        putBlock<Stream>(p[0], v.y);
         // packus: Cb 0-7, Cr 0-7 | Cb 8-15, Cr 8-15; then Cb 0-15 | Cr 0-15.
         const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi16(v.cb, v.cr), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p[1]), _mm256_castsi256_si128(c));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p[2]), _mm256_extracti128_si256(c, 1));
+        putBlock<Stream>(p[1], _mm256_castsi256_si128(c));
+        putBlock<Stream>(p[2], _mm256_extracti128_si256(c, 1));
     }
     static void putPair(uint8_t* const* p, int k, uint8_t y0, uint8_t y1, uint8_t cb, uint8_t cr) {
         p[0][2 * k] = y0, p[0][2 * k + 1] = y1, p[1][k] = cb, p[2][k] = cr;
@@ -480,6 +498,41 @@ inline void forEachRow(const uint8_t* const (&src)[NS], const std::ptrdiff_t (&s
     }
 }
 
+// Destinations of at least this many bytes take streaming block stores.
+inline constexpr int64_t kStreamBytes = int64_t(8) << 20;
+
+// Calls f(std::bool_constant<Stream>): Stream when the destination of `height`
+// rows of rowBytes[i] bytes per plane is at least kStreamBytes and every plane
+// row starts 16-byte aligned; the streaming stores are fenced before return.
+template <int ND, class F>
+inline void withBlockStores(uint8_t* const (&dst)[ND], const std::ptrdiff_t (&dstStride)[ND],
+                            const int (&rowBytes)[ND], int height, F&& f) {
+    int64_t bytes = 0;
+    uintptr_t align = 0;
+    for (int i = 0; i < ND; ++i) {
+        bytes += int64_t(rowBytes[i]) * height;
+        align |= reinterpret_cast<uintptr_t>(dst[i]) | uintptr_t(dstStride[i]);
+    }
+    if (bytes >= kStreamBytes && (align & 15) == 0) {
+        f(std::true_type{});
+        _mm_sfence();
+    } else {
+        f(std::false_type{});
+    }
+}
+
+// forEachRow with the block-store choice of withBlockStores: calls
+// fn(stream, srcRow, dstRow), stream a std::bool_constant.
+template <int NS, int ND, class Fn>
+inline void forEachRowStored(const uint8_t* const (&src)[NS], const std::ptrdiff_t (&srcStride)[NS],
+                             uint8_t* const (&dst)[ND], const std::ptrdiff_t (&dstStride)[ND],
+                             const int (&rowBytes)[ND], int height, Fn&& fn) {
+    withBlockStores(dst, dstStride, rowBytes, height, [&](auto stream) {
+        forEachRow(src, srcStride, dst, dstStride, height,
+                   [&](const uint8_t* const* s, uint8_t* const* d) { fn(stream, s, d); });
+    });
+}
+
 // ---- span driver ------------------------------------------------------------
 
 // Converts pixels [0, n) of one row with rule(Rgb8, validPixels): whole
@@ -487,7 +540,8 @@ inline void forEachRow(const uint8_t* const (&src)[NS], const std::ptrdiff_t (&s
 // staging buffers that copy in and out only the bytes of its pixels. The rule
 // sees the staged block as a whole one whose pixels past validPixels are zero.
 // n must keep every plane's partial byte count whole (even n for 4:2:2).
-template <class Reader, class Writer, class Rule>
+// With Stream the whole blocks take streaming stores (see putBlock).
+template <class Reader, class Writer, bool Stream = false, class Rule>
 inline void convertSpan(const uint8_t* const* src, uint8_t* const* dst, int n, Rule&& rule) {
     const uint8_t* s[Reader::kPlanes];
     uint8_t* d[Writer::kPlanes];
@@ -495,7 +549,7 @@ inline void convertSpan(const uint8_t* const* src, uint8_t* const* dst, int n, R
     for (; x + 32 <= n; x += 32) {
         for (int i = 0; i < Reader::kPlanes; ++i) s[i] = src[i] + Reader::bytes(i, x);
         for (int i = 0; i < Writer::kPlanes; ++i) d[i] = dst[i] + Writer::bytes(i, x);
-        Writer::store(d, rule(Reader::load(s), 32));
+        Writer::template store<Stream>(d, rule(Reader::load(s), 32));
     }
     if (x == n) return;
     const int m = n - x;

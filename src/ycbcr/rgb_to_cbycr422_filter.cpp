@@ -74,10 +74,10 @@ void loneCbY(uint8_t* const* d, int x, const Pix& p) {
                     bt601::chromaExact(ycc::Bt601StudioForward.cb, p.r, p.g, p.b, bt601::kPixel128_5, 16));
 }
 
-void rowRGBToCbYCr422(const uint8_t* const* s, uint8_t* const* d, int w) {
+template <bool Stream> void rowRGBToCbYCr422(const uint8_t* const* s, uint8_t* const* d, int w) {
     const int pairs = w / 2, blockPairs = pairs & ~7;
     FilterBlock422 block;
-    convertSpan<Reader, Writer>(s, d, 2 * blockPairs, block);
+    convertSpan<Reader, Writer, Stream>(s, d, 2 * blockPairs, block);
     // Pair form, Q16: (floor(T(2k)/2) + L + floor(T(2k+1)/4) + 128.5 * 65536 - 1) >> 16,
     // L the left neighbour's quarter (from the block form: its term times 512).
     const auto& f = ycc::Bt601StudioForward;
@@ -164,15 +164,14 @@ struct GammaPairs {
 void q5_myRGBToCbYCr422Gamma_8u_C3C2R(const uint8_t* src, uint8_t* dst, int width, int height, int32_t srcStride,
                                       int32_t dstStride) {
     const int pairsEnd = width & ~1;
-    forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, height,
-               [&](const uint8_t* const* s, uint8_t* const* d) {
-                   convertSpan<Reader, Writer>(s, d, pairsEnd, GammaPairs{});
-                   if (width & 1) {
-                       const Pix p = Reader::pixel(s, width - 1);
-                       loneCbY(d, width - 1,
-                               {int(tableFwd8u[p.r]), int(tableFwd8u[p.g]), int(tableFwd8u[p.b])});
-                   }
-               });
+    forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * width}, height,
+                     [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                         convertSpan<Reader, Writer, stream.value>(s, d, pairsEnd, GammaPairs{});
+                         if (width & 1) {
+                             const Pix p = Reader::pixel(s, width - 1);
+                             loneCbY(d, width - 1, {int(tableFwd8u[p.r]), int(tableFwd8u[p.g]), int(tableFwd8u[p.b])});
+                         }
+                     });
 }
 
 }  // namespace
@@ -183,8 +182,10 @@ using namespace vok;
 extern "C" StatusCode q5_vokiRGBToCbYCr422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
                                                     int32_t dstStride, RegionSize size) {
     if (const StatusCode st = bt601::checkPacked422(src, dst, size, 1)) return st;
-    simd::forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
-                     [&](const uint8_t* const* s, uint8_t* const* d) { rowRGBToCbYCr422(s, d, size.width); });
+    forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * size.width},
+                     size.height, [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                         rowRGBToCbYCr422<stream.value>(s, d, size.width);
+                     });
     return StatusOk;
 }
 

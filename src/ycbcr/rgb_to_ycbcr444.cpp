@@ -11,9 +11,9 @@ namespace {
 using namespace simd;
 
 // One row: pixels [0, vectorEnd) by the block rule, the rest exactly.
-template <class Reader, class Writer, class Rule>
+template <class Reader, class Writer, class Rule, bool Stream>
 void rowRGBToYCbCr(const uint8_t* const* s, uint8_t* const* d, int width, int vectorEnd) {
-    convertSpan<Reader, Writer>(s, d, vectorEnd, Rule{});
+    convertSpan<Reader, Writer, Stream>(s, d, vectorEnd, Rule{});
     const auto& f = ycc::Bt601StudioForward;
     for (int x = vectorEnd; x < width; ++x) {
         const Pix p = Reader::pixel(s, x);
@@ -31,8 +31,11 @@ void imageRGBToYCbCr(const uint8_t* const (&src)[NS], int32_t srcStride, uint8_t
     for (auto& v : ss) v = srcStride;
     for (auto& v : ds) v = dstStride;
     const int vectorEnd = size.width & ~(blockPixels - 1);
-    forEachRow(src, ss, dst, ds, size.height, [&](const uint8_t* const* s, uint8_t* const* d) {
-        rowRGBToYCbCr<Reader, Writer, Rule>(s, d, size.width, vectorEnd);
+    int rowBytes[ND];
+    for (int i = 0; i < ND; ++i) rowBytes[i] = Writer::bytes(i, size.width);
+    forEachRowStored(src, ss, dst, ds, rowBytes, size.height, [&](auto stream, const uint8_t* const* s,
+                                                                 uint8_t* const* d) {
+        rowRGBToYCbCr<Reader, Writer, Rule, stream.value>(s, d, size.width, vectorEnd);
     });
 }
 
