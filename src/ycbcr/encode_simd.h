@@ -296,15 +296,20 @@ template <bool Stream = false> inline void storeC3(uint8_t* p, const __m256i (&c
     putBlock<Stream>(p + 64, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
 }
 
-// The first three channels (memory order) of 32 four-byte pixels at p.
-inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
+// The first three channels (memory order) of 32 four-byte pixels at p, in
+// pixel order; or, InLane, in the order of plain 32-byte loads (no lane
+// crossing): lanes [0-3 8-11 16-19 24-27 | 4-7 12-15 20-23 28-31], which only
+// a pixel-wise rule stored back by storeC4Keep<true> may use.
+template <bool InLane = false> inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
     const __m256i g = bytesConst(detail::kC4Group);
     // Four pixels per half: t0 = pixels 0-3 | 16-19, t1 = 4-7 | 20-23,
-    // t2 = 8-11 | 24-27, t3 = 12-15 | 28-31, each grouped channel by channel.
-    const __m256i t0 = _mm256_shuffle_epi8(loadHalves(p, p + 64), g);
-    const __m256i t1 = _mm256_shuffle_epi8(loadHalves(p + 16, p + 80), g);
-    const __m256i t2 = _mm256_shuffle_epi8(loadHalves(p + 32, p + 96), g);
-    const __m256i t3 = _mm256_shuffle_epi8(loadHalves(p + 48, p + 112), g);
+    // t2 = 8-11 | 24-27, t3 = 12-15 | 28-31 (InLane: t_i = 8i.. | 8i + 4..),
+    // each grouped channel by channel.
+    const auto part = [&](int i) { return InLane ? load(p + 32 * i) : loadHalves(p + 16 * i, p + 64 + 16 * i); };
+    const __m256i t0 = _mm256_shuffle_epi8(part(0), g);
+    const __m256i t1 = _mm256_shuffle_epi8(part(1), g);
+    const __m256i t2 = _mm256_shuffle_epi8(part(2), g);
+    const __m256i t3 = _mm256_shuffle_epi8(part(3), g);
     const __m256i a = _mm256_unpacklo_epi32(t0, t1), b = _mm256_unpacklo_epi32(t2, t3);  // ch 0, 1
     const __m256i e = _mm256_unpackhi_epi32(t0, t1), f = _mm256_unpackhi_epi32(t2, t3);  // ch 2, 3
     c[0] = _mm256_unpacklo_epi64(a, b);
@@ -314,15 +319,18 @@ inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
 
 // Stores three channels (memory order) into bytes 0..2 of 32 four-byte pixels
 // at p; byte 3 of every pixel keeps its value (read and written back).
-inline void storeC4Keep(uint8_t* p, const __m256i (&c)[3]) {
+// InLane: the channels are in the order of loadC4<true>.
+template <bool InLane = false> inline void storeC4Keep(uint8_t* p, const __m256i (&c)[3]) {
     const __m256i z = _mm256_setzero_si256();
     const __m256i lo01 = _mm256_unpacklo_epi8(c[0], c[1]), hi01 = _mm256_unpackhi_epi8(c[0], c[1]);
     const __m256i lo2 = _mm256_unpacklo_epi8(c[2], z), hi2 = _mm256_unpackhi_epi8(c[2], z);
     // w0 = pixels 0-3 | 16-19, w1 = 4-7 | 20-23, w2 = 8-11 | 24-27, w3 = 12-15 | 28-31.
     const __m256i w0 = _mm256_unpacklo_epi16(lo01, lo2), w1 = _mm256_unpackhi_epi16(lo01, lo2);
     const __m256i w2 = _mm256_unpacklo_epi16(hi01, hi2), w3 = _mm256_unpackhi_epi16(hi01, hi2);
-    const __m256i out[4] = {_mm256_permute2x128_si256(w0, w1, 0x20), _mm256_permute2x128_si256(w2, w3, 0x20),
-                            _mm256_permute2x128_si256(w0, w1, 0x31), _mm256_permute2x128_si256(w2, w3, 0x31)};
+    // InLane: w_i is already pixels 8i.. | 8i + 4...
+    const __m256i out[4] = {
+        InLane ? w0 : _mm256_permute2x128_si256(w0, w1, 0x20), InLane ? w1 : _mm256_permute2x128_si256(w2, w3, 0x20),
+        InLane ? w2 : _mm256_permute2x128_si256(w0, w1, 0x31), InLane ? w3 : _mm256_permute2x128_si256(w2, w3, 0x31)};
     const __m256i keep = _mm256_set1_epi32(int32_t(0xFF000000u));
     for (int i = 0; i < 4; ++i) {
         const __m256i old = load(p + 32 * i);
@@ -349,12 +357,13 @@ template <class Order> struct ReadC3 {
     }
 };
 
-template <class Order> struct ReadAC4 {
+// InLane: the block in the order of loadC4<true>, for WriteAC4<true> only.
+template <class Order, bool InLane = false> struct ReadAC4 {
     static constexpr int kPlanes = 1;
     static constexpr int bytes(int, int px) { return 4 * px; }
     static Rgb8 load(const uint8_t* const* p) {
         __m256i c[3];
-        loadC4(p[0], c);
+        loadC4<InLane>(p[0], c);
         return fromChannels<Order>(c);
     }
     static Pix pixel(const uint8_t* const* p, int x) {
@@ -397,15 +406,16 @@ struct WriteC3 {
     }
 };
 
-// Bytes 0..2 of four-byte pixels; byte 3 keeps its value.
-struct WriteAC4 {
+// Bytes 0..2 of four-byte pixels; byte 3 keeps its value. InLane: the block
+// in the order of ReadAC4<Order, true>.
+template <bool InLane = false> struct WriteAC4 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = true;
     static constexpr int bytes(int, int px) { return 4 * px; }
     // Reads the destination back anyway: always plain stores.
     template <bool = false> static void store(uint8_t* const* p, const Ycc444& v) {
         const __m256i c[3] = {v.y, v.cb, v.cr};
-        storeC4Keep(p[0], c);
+        storeC4Keep<InLane>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         uint8_t* q = p[0] + 4 * x;

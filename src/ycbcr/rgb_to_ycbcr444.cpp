@@ -49,7 +49,8 @@ void q5_q5RGBToYCbCr_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
 
 void q5_q5RGBToYCbCr_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                              RegionSize size) {
-    imageRGBToYCbCr<ReadAC4<OrderRGB>, WriteAC4, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
+    // The rule is pixel-wise: the block may stay in the in-lane order of plain loads.
+    imageRGBToYCbCr<ReadAC4<OrderRGB, true>, WriteAC4<true>, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
 }
 
 void q5_q5RGBToYCbCr_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], int32_t dstStride,
