@@ -49,14 +49,18 @@ inline __m256i termsNeg7(__m256i r, __m256i g, __m256i b, const Weights3& w) {
 }
 inline constexpr Weights3 kLumaQ16of7 = {2 * ycc::Bt601LumaQ15.r, 2 * ycc::Bt601LumaQ15.g, 2 * ycc::Bt601LumaQ15.b};
 
-// Y, Cb, Cr of 32 pixels: (luma terms + 2112) >> 7 and (chroma terms + 16448) >> 7.
+// Y, Cb, Cr of 32 pixels in pack order: (luma terms + 2112) >> 7 and (chroma
+// terms + 16448) >> 7, as ((t + 64) >> 7) + 16 and ((t + 64) >> 7) + 128 (the
+// latter from a signed byte: the top bit flipped).
 inline simd::Ycc444 block444(const simd::Rgb8& p) {
     using namespace simd;
     const Neg7 r(p.r), g(p.g), b(p.b);
     const auto& f = Bt601StudioForward;
-    return {joinQ7(termsNeg7(r.e, g.e, b.e, kLumaQ16of7), termsNeg7(r.o, g.o, b.o, kLumaQ16of7), epi16(2112)),
-            joinQ7(termsNeg7(r.e, g.e, b.e, f.cb), termsNeg7(r.o, g.o, b.o, f.cb), epi16(16448)),
-            joinQ7(termsNeg7(r.e, g.e, b.e, f.cr), termsNeg7(r.o, g.o, b.o, f.cr), epi16(16448))};
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    return {_mm256_add_epi8(packQ7<false>(termsNeg7(r.e, g.e, b.e, kLumaQ16of7), termsNeg7(r.o, g.o, b.o, kLumaQ16of7)),
+                            _mm256_set1_epi8(16)),
+            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cb), termsNeg7(r.o, g.o, b.o, f.cb)), flip),
+            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cr), termsNeg7(r.o, g.o, b.o, f.cr)), flip)};
 }
 
 // Block rule of the 4:4:4 encoders: every pixel its own Y, Cb and Cr.
@@ -77,8 +81,8 @@ struct PlanarBlock444 {
     simd::Ycc444 operator()(const simd::Rgb8& p, int n) const {
         using namespace simd;
         simd::Ycc444 v = Block444{}(p, n);
-        v.y = joinEvenOdd(luma(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b)),
-                          luma(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b)));
+        v.y = _mm256_packus_epi16(luma(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b)),
+                                  luma(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b)));
         return v;
     }
 };

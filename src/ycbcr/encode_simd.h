@@ -94,6 +94,32 @@ inline __m256i joinQ7(__m256i te, __m256i to, __m256i c) {
     return _mm256_or_si256(e, _mm256_and_si256(_mm256_add_epi16(u, u), epi16(0xFF00)));
 }
 
+// Pack order: the bytes of packus/packs on even and odd 16-bit results, each
+// 128-bit half holding its 8 even pixels, then its 8 odd pixels.
+// (t + 64) >> 7 of even and odd 15-bit sums t (signed, -16448 <= t < 32704)
+// as bytes in pack order: the rounded high half of t * 256 is exactly that
+// shift; Signed results (-128..127) pack with signed saturation, the others
+// (0..255) unsigned. Nothing saturates.
+template <bool Signed> inline __m256i packQ7(__m256i te, __m256i to) {
+    const __m256i k = epi16(256);
+    const __m256i e = _mm256_mulhrs_epi16(te, k), o = _mm256_mulhrs_epi16(to, k);
+    return Signed ? _mm256_packs_epi16(e, o) : _mm256_packus_epi16(e, o);
+}
+
+namespace detail {
+// Byte i of a half in pixel order comes from pack-order byte i / 2 (even i)
+// or 8 + i / 2 (odd i).
+constexpr std::array<uint8_t, 32> packToPixels() {
+    std::array<uint8_t, 32> m{};
+    for (int i = 0; i < 32; ++i) m[size_t(i)] = uint8_t((i % 16) % 2 ? 8 + (i % 16) / 2 : (i % 16) / 2);
+    return m;
+}
+inline constexpr std::array<uint8_t, 32> kPackToPixels = packToPixels();
+}  // namespace detail
+
+// Pack-order bytes to pixel order.
+inline __m256i pixelOrder(__m256i v) { return _mm256_shuffle_epi8(v, bytesConst(detail::kPackToPixels)); }
+
 // Joins even and odd 16-bit results (each 0..255) into a byte vector in pixel order.
 inline __m256i joinEvenOdd(__m256i even, __m256i odd) {
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
@@ -256,6 +282,14 @@ inline constexpr std::array<uint8_t, 32> kC3Mask[3][3] = {
     {c3ChunkMask(2, 0), c3ChunkMask(2, 1), c3ChunkMask(2, 2)}};
 inline constexpr std::array<uint8_t, 32> kC3Gather[3] = {c3Gather(0), c3Gather(1), c3Gather(2)};
 inline constexpr std::array<uint8_t, 32> kC3Scatter[3] = {c3Scatter(0), c3Scatter(1), c3Scatter(2)};
+// The scatter shuffles reading channels in pack order.
+constexpr std::array<uint8_t, 32> c3ScatterPacked(int c) {
+    std::array<uint8_t, 32> m = c3Scatter(c);
+    for (auto& k : m) k = uint8_t(k % 2 ? 8 + k / 2 : k / 2);
+    return m;
+}
+inline constexpr std::array<uint8_t, 32> kC3ScatterPacked[3] = {c3ScatterPacked(0), c3ScatterPacked(1),
+                                                                c3ScatterPacked(2)};
 
 // Within each 128-bit half: bytes of 4 four-byte pixels regrouped channel by
 // channel (channel 0 of the 4 pixels, then channel 1, ...).
@@ -281,10 +315,12 @@ inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
     }
 }
 
-// Stores three channels (memory order) as 32 three-byte pixels at p.
-template <bool Stream = false> inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
+// Stores three channels (memory order; PackOrder: each in pack order) as 32
+// three-byte pixels at p.
+template <bool Stream = false, bool PackOrder = false> inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
     __m256i s[3];
-    for (int ch = 0; ch < 3; ++ch) s[ch] = _mm256_shuffle_epi8(c[ch], bytesConst(detail::kC3Scatter[ch]));
+    for (int ch = 0; ch < 3; ++ch)
+        s[ch] = _mm256_shuffle_epi8(c[ch], bytesConst(PackOrder ? detail::kC3ScatterPacked[ch] : detail::kC3Scatter[ch]));
     __m256i chunk[3];
     for (int m = 0; m < 3; ++m) {
         // Offset i of chunk m carries channel (16m + i) % 3.
@@ -386,7 +422,7 @@ struct ReadP3 {
 // store reads the destination back, so staging must copy it in first) and
 // single pixels or pairs for the scalar rules.
 
-// 4:4:4: Y, Cb and Cr of 32 pixels, bytes in pixel order.
+// 4:4:4: Y, Cb and Cr of 32 pixels, bytes in pack order (see packQ7).
 struct Ycc444 { __m256i y, cb, cr; };
 // 4:2:2: Y of 32 pixels (bytes in pixel order) and Cb, Cr of their 16 pairs
 // (16-bit lanes in pair order, values 0..255).
@@ -398,7 +434,7 @@ struct WriteC3 {
     static constexpr int bytes(int, int px) { return 3 * px; }
     template <bool Stream = false> static void store(uint8_t* const* p, const Ycc444& v) {
         const __m256i c[3] = {v.y, v.cb, v.cr};
-        storeC3<Stream>(p[0], c);
+        storeC3<Stream, true>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         uint8_t* q = p[0] + 3 * x;
@@ -414,7 +450,7 @@ template <bool InLane = false> struct WriteAC4 {
     static constexpr int bytes(int, int px) { return 4 * px; }
     // Reads the destination back anyway: always plain stores.
     template <bool = false> static void store(uint8_t* const* p, const Ycc444& v) {
-        const __m256i c[3] = {v.y, v.cb, v.cr};
+        const __m256i c[3] = {pixelOrder(v.y), pixelOrder(v.cb), pixelOrder(v.cr)};
         storeC4Keep<InLane>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
@@ -428,9 +464,9 @@ struct WriteP3 {
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return px; }
     template <bool Stream = false> static void store(uint8_t* const* p, const Ycc444& v) {
-        putBlock<Stream>(p[0], v.y);
-        putBlock<Stream>(p[1], v.cb);
-        putBlock<Stream>(p[2], v.cr);
+        putBlock<Stream>(p[0], pixelOrder(v.y));
+        putBlock<Stream>(p[1], pixelOrder(v.cb));
+        putBlock<Stream>(p[2], pixelOrder(v.cr));
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         p[0][x] = y, p[1][x] = cb, p[2][x] = cr;
