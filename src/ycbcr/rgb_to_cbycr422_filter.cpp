@@ -25,8 +25,9 @@ struct FilterBlock422 {
     __m256i carryCb = _mm256_setzero_si256(), carryCr = _mm256_setzero_si256();
     int lastPair = 15;
 
-    static __m256i luma(__m256i r7, __m256i g7, __m256i b7) {
-        const __m256i t = add3(termR(r7, epi16(4211)), termR(g7, epi16(8258)), termR(b7, epi16(1606)));
+    // On samples times -128: the weights negated.
+    static __m256i luma(__m256i r, __m256i g, __m256i b) {
+        const __m256i t = add3(termR(r, epi16(-4211)), termR(g, epi16(-8258)), termR(b, epi16(-1606)));
         return _mm256_srai_epi16(_mm256_add_epi16(t, epi16(1056)), 6);
     }
     // plus term minus two terms, each rounded on its own
@@ -44,11 +45,11 @@ struct FilterBlock422 {
     }
 
     Ycc422 operator()(const Rgb8& p, int valid) {
-        const __m256i re = evenShl<7>(p.r), ge = evenShl<7>(p.g), be = evenShl<7>(p.b);
-        const __m256i ro = oddShl<7>(p.r), go = oddShl<7>(p.g), bo = oddShl<7>(p.b);
-        const __m256i cbE = term(be, 7193, ge, 4768, re, 2425), cbO = term(bo, 3596, go, 2384, ro, 1212);
-        const __m256i crE = term(re, 7193, ge, 6029, be, 1163), crO = term(ro, 3596, go, 3015, bo, 582);
-        const Ycc422 v{joinEvenOdd(luma(re, ge, be), luma(ro, go, bo)), chroma(cbE, cbO, carryCb),
+        // The samples times -128 (Neg7) with every weight negated: the same products.
+        const Neg7 r(p.r), g(p.g), b(p.b);
+        const __m256i cbE = term(b.e, -7193, g.e, -4768, r.e, -2425), cbO = term(b.o, -3596, g.o, -2384, r.o, -1212);
+        const __m256i crE = term(r.e, -7193, g.e, -6029, b.e, -1163), crO = term(r.o, -3596, g.o, -3015, b.o, -582);
+        const Ycc422 v{joinEvenOdd(luma(r.e, g.e, b.e), luma(r.o, g.o, b.o)), chroma(cbE, cbO, carryCb),
                        chroma(crE, crO, carryCr)};
         carryCb = cbO, carryCr = crO, lastPair = valid / 2 - 1;
         return v;
