@@ -117,8 +117,11 @@ constexpr std::array<uint8_t, 32> packToPixels() {
 inline constexpr std::array<uint8_t, 32> kPackToPixels = packToPixels();
 }  // namespace detail
 
-// Pack-order bytes to pixel order.
-inline __m256i pixelOrder(__m256i v) { return _mm256_shuffle_epi8(v, bytesConst(detail::kPackToPixels)); }
+// Pack-order bytes to pixel order (Reorder), or as they are.
+template <bool Reorder> inline __m256i fromPackOrder(__m256i v) {
+    if constexpr (Reorder) return _mm256_shuffle_epi8(v, bytesConst(detail::kPackToPixels));
+    else return v;
+}
 
 // Joins even and odd 16-bit results (each 0..255) into a byte vector in pixel order.
 inline __m256i joinEvenOdd(__m256i even, __m256i odd) {
@@ -281,6 +284,16 @@ inline constexpr std::array<uint8_t, 32> kC3Mask[3][3] = {
     {c3ChunkMask(1, 0), c3ChunkMask(1, 1), c3ChunkMask(1, 2)},
     {c3ChunkMask(2, 0), c3ChunkMask(2, 1), c3ChunkMask(2, 2)}};
 inline constexpr std::array<uint8_t, 32> kC3Gather[3] = {c3Gather(0), c3Gather(1), c3Gather(2)};
+// Pixel k of a half at byte 2k (k < 8) or 2(k - 8) + 1: the interleaved order,
+// which a pack-order result turns back into pixel order.
+constexpr int interleavedPixel(int i) { return i % 2 ? 8 + i / 2 : i / 2; }
+constexpr std::array<uint8_t, 32> c3GatherInterleaved(int c) {
+    std::array<uint8_t, 32> m{};
+    for (int i = 0; i < 32; ++i) m[size_t(i)] = uint8_t((3 * interleavedPixel(i % 16) + c) % 16);
+    return m;
+}
+inline constexpr std::array<uint8_t, 32> kC3GatherInterleaved[3] = {c3GatherInterleaved(0), c3GatherInterleaved(1),
+                                                                    c3GatherInterleaved(2)};
 inline constexpr std::array<uint8_t, 32> kC3Scatter[3] = {c3Scatter(0), c3Scatter(1), c3Scatter(2)};
 // The scatter shuffles reading channels in pack order.
 constexpr std::array<uint8_t, 32> c3ScatterPacked(int c) {
@@ -302,7 +315,8 @@ inline constexpr std::array<uint8_t, 32> kC4Group = c4Group();
 }  // namespace detail
 
 // The three channels (memory order) of 32 three-byte pixels at p.
-inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
+// Interleaved: each half in the interleaved order (pixels 0 8 1 9 ... 7 15 of the half).
+template <bool Interleaved = false> inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
     const __m256i l0 = load(p), l1 = load(p + 32), l2 = load(p + 64);
     // Chunk m of both halves: bytes 16m.. of pixels 0..15 and of pixels 16..31.
     const __m256i chunk[3] = {_mm256_blend_epi32(l0, l1, 0xF0),
@@ -311,7 +325,7 @@ inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
     for (int ch = 0; ch < 3; ++ch) {
         __m256i t = _mm256_blendv_epi8(chunk[0], chunk[1], bytesConst(detail::kC3Mask[ch][1]));
         t = _mm256_blendv_epi8(t, chunk[2], bytesConst(detail::kC3Mask[ch][2]));
-        c[ch] = _mm256_shuffle_epi8(t, bytesConst(detail::kC3Gather[ch]));
+        c[ch] = _mm256_shuffle_epi8(t, bytesConst(Interleaved ? detail::kC3GatherInterleaved[ch] : detail::kC3Gather[ch]));
     }
 }
 
@@ -336,7 +350,8 @@ template <bool Stream = false, bool PackOrder = false> inline void storeC3(uint8
 // pixel order; or, InLane, in the order of plain 32-byte loads (no lane
 // crossing): lanes [0-3 8-11 16-19 24-27 | 4-7 12-15 20-23 28-31], which only
 // a pixel-wise rule stored back by storeC4Keep<true> may use.
-template <bool InLane = false> inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
+// Interleaved: each half in the interleaved order of its 16 positions (see loadC3).
+template <bool InLane = false, bool Interleaved = false> inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
     const __m256i g = bytesConst(detail::kC4Group);
     // Four pixels per half: t0 = pixels 0-3 | 16-19, t1 = 4-7 | 20-23,
     // t2 = 8-11 | 24-27, t3 = 12-15 | 28-31 (InLane: t_i = 8i.. | 8i + 4..),
@@ -346,8 +361,12 @@ template <bool InLane = false> inline void loadC4(const uint8_t* p, __m256i (&c)
     const __m256i t1 = _mm256_shuffle_epi8(part(1), g);
     const __m256i t2 = _mm256_shuffle_epi8(part(2), g);
     const __m256i t3 = _mm256_shuffle_epi8(part(3), g);
-    const __m256i a = _mm256_unpacklo_epi32(t0, t1), b = _mm256_unpacklo_epi32(t2, t3);  // ch 0, 1
-    const __m256i e = _mm256_unpackhi_epi32(t0, t1), f = _mm256_unpackhi_epi32(t2, t3);  // ch 2, 3
+    // Channels 0, 1 in a, b and 2, 3 in e, f: four-byte groups of t0 t1 and
+    // t2 t3, or (Interleaved) the bytes of t0 t2 and t1 t3 interleaved.
+    const __m256i a = Interleaved ? _mm256_unpacklo_epi8(t0, t2) : _mm256_unpacklo_epi32(t0, t1);
+    const __m256i b = Interleaved ? _mm256_unpacklo_epi8(t1, t3) : _mm256_unpacklo_epi32(t2, t3);
+    const __m256i e = Interleaved ? _mm256_unpackhi_epi8(t0, t2) : _mm256_unpackhi_epi32(t0, t1);
+    const __m256i f = Interleaved ? _mm256_unpackhi_epi8(t1, t3) : _mm256_unpackhi_epi32(t2, t3);
     c[0] = _mm256_unpacklo_epi64(a, b);
     c[1] = _mm256_unpackhi_epi64(a, b);
     c[2] = _mm256_unpacklo_epi64(e, f);
@@ -379,12 +398,15 @@ template <bool InLane = false> inline void storeC4Keep(uint8_t* p, const __m256i
 // bytes(plane, pixels), the bytes of `pixels` pixels in that plane; pixel()
 // reads one pixel for the scalar rules.
 
-template <class Order> struct ReadC3 {
+// kInterleaved: the block comes in the interleaved order (for pixel-wise
+// rules with pack-order results, which then come out in the reader's order).
+template <class Order, bool Interleaved = false> struct ReadC3 {
     static constexpr int kPlanes = 1;
+    static constexpr bool kInterleaved = Interleaved;
     static constexpr int bytes(int, int px) { return 3 * px; }
     static Rgb8 load(const uint8_t* const* p) {
         __m256i c[3];
-        loadC3(p[0], c);
+        loadC3<Interleaved>(p[0], c);
         return fromChannels<Order>(c);
     }
     static Pix pixel(const uint8_t* const* p, int x) {
@@ -394,12 +416,13 @@ template <class Order> struct ReadC3 {
 };
 
 // InLane: the block in the order of loadC4<true>, for WriteAC4<true> only.
-template <class Order, bool InLane = false> struct ReadAC4 {
+template <class Order, bool InLane = false, bool Interleaved = false> struct ReadAC4 {
     static constexpr int kPlanes = 1;
+    static constexpr bool kInterleaved = Interleaved;
     static constexpr int bytes(int, int px) { return 4 * px; }
     static Rgb8 load(const uint8_t* const* p) {
         __m256i c[3];
-        loadC4<InLane>(p[0], c);
+        loadC4<InLane, Interleaved>(p[0], c);
         return fromChannels<Order>(c);
     }
     static Pix pixel(const uint8_t* const* p, int x) {
@@ -411,6 +434,7 @@ template <class Order, bool InLane = false> struct ReadAC4 {
 // Three planes R, G, B.
 struct ReadP3 {
     static constexpr int kPlanes = 3;
+    static constexpr bool kInterleaved = false;
     static constexpr int bytes(int, int px) { return px; }
     static Rgb8 load(const uint8_t* const* p) { return {simd::load(p[0]), simd::load(p[1]), simd::load(p[2])}; }
     static Pix pixel(const uint8_t* const* p, int x) { return {p[0][x], p[1][x], p[2][x]}; }
@@ -432,9 +456,10 @@ struct WriteC3 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return 3 * px; }
-    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc444& v) {
+    // Interleaved: the result is in pixel order already (from an interleaved block).
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc444& v) {
         const __m256i c[3] = {v.y, v.cb, v.cr};
-        storeC3<Stream, true>(p[0], c);
+        storeC3<Stream, !Interleaved>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         uint8_t* q = p[0] + 3 * x;
@@ -449,8 +474,9 @@ template <bool InLane = false> struct WriteAC4 {
     static constexpr bool kKeepsBytes = true;
     static constexpr int bytes(int, int px) { return 4 * px; }
     // Reads the destination back anyway: always plain stores.
-    template <bool = false> static void store(uint8_t* const* p, const Ycc444& v) {
-        const __m256i c[3] = {pixelOrder(v.y), pixelOrder(v.cb), pixelOrder(v.cr)};
+    template <bool = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc444& v) {
+        const __m256i c[3] = {fromPackOrder<!Interleaved>(v.y), fromPackOrder<!Interleaved>(v.cb),
+                              fromPackOrder<!Interleaved>(v.cr)};
         storeC4Keep<InLane>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
@@ -463,10 +489,10 @@ struct WriteP3 {
     static constexpr int kPlanes = 3;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return px; }
-    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc444& v) {
-        putBlock<Stream>(p[0], pixelOrder(v.y));
-        putBlock<Stream>(p[1], pixelOrder(v.cb));
-        putBlock<Stream>(p[2], pixelOrder(v.cr));
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc444& v) {
+        putBlock<Stream>(p[0], fromPackOrder<!Interleaved>(v.y));
+        putBlock<Stream>(p[1], fromPackOrder<!Interleaved>(v.cb));
+        putBlock<Stream>(p[2], fromPackOrder<!Interleaved>(v.cr));
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         p[0][x] = y, p[1][x] = cb, p[2][x] = cr;
@@ -481,7 +507,8 @@ template <bool LumaFirst, bool CbFirst> struct WritePacked422 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return 2 * px; }
-    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc422& v) {
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc422& v) {
+        static_assert(!Interleaved, "pairs need pixel order");
         // Chroma bytes in pair order: C1 of pair k at byte 2k, C2 at 2k + 1.
         const __m256i c = CbFirst ? joinEvenOdd(v.cb, v.cr) : joinEvenOdd(v.cr, v.cb);
         const __m256i lo = LumaFirst ? _mm256_unpacklo_epi8(v.y, c) : _mm256_unpacklo_epi8(c, v.y);
@@ -514,7 +541,8 @@ struct WritePlanar422 {
     static constexpr int kPlanes = 3;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int plane, int px) { return plane == 0 ? px : px / 2; }
-    template <bool Stream = false> static void store(uint8_t* const* p, const Ycc422& v) {
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc422& v) {
+        static_assert(!Interleaved, "pairs need pixel order");
         putBlock<Stream>(p[0], v.y);
         // packus: Cb 0-7, Cr 0-7 | Cb 8-15, Cr 8-15; then Cb 0-15 | Cr 0-15.
         const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi16(v.cb, v.cr), 0xD8);
@@ -595,7 +623,7 @@ inline void convertSpan(const uint8_t* const* src, uint8_t* const* dst, int n, R
     for (; x + 32 <= n; x += 32) {
         for (int i = 0; i < Reader::kPlanes; ++i) s[i] = src[i] + Reader::bytes(i, x);
         for (int i = 0; i < Writer::kPlanes; ++i) d[i] = dst[i] + Writer::bytes(i, x);
-        Writer::template store<Stream>(d, rule(Reader::load(s), 32));
+        Writer::template store<Stream, Reader::kInterleaved>(d, rule(Reader::load(s), 32));
     }
     if (x == n) return;
     const int m = n - x;
@@ -610,7 +638,7 @@ inline void convertSpan(const uint8_t* const* src, uint8_t* const* dst, int n, R
             stageIn(dBuf[i], dst[i] + Writer::bytes(i, x), Writer::bytes(i, m), Writer::bytes(i, 32));
         d[i] = dBuf[i];
     }
-    Writer::store(d, rule(Reader::load(s), m));
+    Writer::template store<false, Reader::kInterleaved>(d, rule(Reader::load(s), m));
     for (int i = 0; i < Writer::kPlanes; ++i) stageOut(dst[i] + Writer::bytes(i, x), dBuf[i], Writer::bytes(i, m));
 }
 

@@ -44,24 +44,24 @@ using bt601::PlanarBlock444;
 
 void q5_q5RGBToYCbCr_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                             RegionSize size) {
-    imageRGBToYCbCr<ReadC3<OrderRGB>, WriteC3, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
+    imageRGBToYCbCr<ReadC3<OrderRGB, true>, WriteC3, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
 }
 
 void q5_q5RGBToYCbCr_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                              RegionSize size) {
     // The rule is pixel-wise: the block may stay in the in-lane order of plain loads.
-    imageRGBToYCbCr<ReadAC4<OrderRGB, true>, WriteAC4<true>, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
+    imageRGBToYCbCr<ReadAC4<OrderRGB, true, true>, WriteAC4<true>, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
 }
 
 void q5_q5RGBToYCbCr_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], int32_t dstStride,
                               RegionSize size) {
-    imageRGBToYCbCr<ReadC3<OrderRGB>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]}, dstStride,
+    imageRGBToYCbCr<ReadC3<OrderRGB, true>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]}, dstStride,
                                                           size, 16);
 }
 
 void q5_q5RGBToYCbCr_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                int32_t dstStride, RegionSize size) {
-    imageRGBToYCbCr<ReadAC4<OrderRGB>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]},
+    imageRGBToYCbCr<ReadAC4<OrderRGB, false, true>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]},
                                                            dstStride, size, 16);
 }
 
