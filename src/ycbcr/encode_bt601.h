@@ -15,14 +15,18 @@ using ycc::Weights3;
 
 // ---- block rules ------------------------------------------------------------
 
-// Luma, 15 fractional bits: (floor(8422 R / 256) + floor(16515 G / 256) +
-// floor(3212 B / 256) + 2112) >> 7, from samples shifted left by 8. The sum
-// stays below 2^15; 2112 is 16.5 * 128.
-inline __m256i lumaQ15(__m256i r8, __m256i g8, __m256i b8) {
+// Luma bytes of 32 pixels in pixel order, 15 fractional bits: (floor(8422 R /
+// 256) + floor(16515 G / 256) + floor(3212 B / 256) + 2112) >> 7, from the even
+// and odd samples shifted left by 8. The sum stays below 2^15; 2112 is 16.5 *
+// 128.
+inline __m256i lumaBytes(const simd::Rgb8& p) {
     using namespace simd;
-    const __m256i t = add3(termU(r8, epi16(ycc::Bt601LumaQ15.r)), termU(g8, epi16(ycc::Bt601LumaQ15.g)),
-                           termU(b8, epi16(ycc::Bt601LumaQ15.b)));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, epi16(2112)), 7);
+    const auto& w = ycc::Bt601LumaQ15;
+    const auto terms = [&](__m256i r8, __m256i g8, __m256i b8) {
+        return add3(termU(r8, epi16(w.r)), termU(g8, epi16(w.g)), termU(b8, epi16(w.b)));
+    };
+    return joinQ7(terms(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b)),
+                  terms(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b)), epi16(2112));
 }
 
 // One chroma sample from the Q16 weights: (floor(w.r x / 2^16) + ... + 16448)
@@ -35,16 +39,33 @@ inline __m256i chromaQ16(__m256i r, __m256i g, __m256i b, const Weights3& w) {
     return _mm256_srli_epi16(_mm256_add_epi16(t, epi16(16448)), 7);
 }
 
+// The three terms of one output sample, weights w in Q16 of 128 v, on the
+// negated samples of simd::Neg7 (each term truncated on its own as before:
+// the luma terms floor(w' R / 256) of the Q15 weights w' are the Q16 terms of
+// 2 w').
+inline __m256i termsNeg7(__m256i r, __m256i g, __m256i b, const Weights3& w) {
+    using namespace simd;
+    return add3(termNeg7(r, w.r), termNeg7(g, w.g), termNeg7(b, w.b));
+}
+inline constexpr Weights3 kLumaQ16of7 = {2 * ycc::Bt601LumaQ15.r, 2 * ycc::Bt601LumaQ15.g, 2 * ycc::Bt601LumaQ15.b};
+
+// Y, Cb, Cr of 32 pixels in pack order: (luma terms + 2112) >> 7 and (chroma
+// terms + 16448) >> 7, as ((t + 64) >> 7) + 16 and ((t + 64) >> 7) + 128 (the
+// latter from a signed byte: the top bit flipped).
+inline simd::Ycc444 block444(const simd::Rgb8& p) {
+    using namespace simd;
+    const Neg7 r(p.r), g(p.g), b(p.b);
+    const auto& f = Bt601StudioForward;
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    return {_mm256_add_epi8(packQ7<false>(termsNeg7(r.e, g.e, b.e, kLumaQ16of7), termsNeg7(r.o, g.o, b.o, kLumaQ16of7)),
+                            _mm256_set1_epi8(16)),
+            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cb), termsNeg7(r.o, g.o, b.o, f.cb)), flip),
+            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cr), termsNeg7(r.o, g.o, b.o, f.cr)), flip)};
+}
+
 // Block rule of the 4:4:4 encoders: every pixel its own Y, Cb and Cr.
 struct Block444 {
-    simd::Ycc444 operator()(const simd::Rgb8& p, int) const {
-        using namespace simd;
-        const EvenOdd r(p.r), g(p.g), b(p.b);
-        const __m256i ye = lumaQ15(r.e8, g.e8, b.e8), yo = lumaQ15(r.o8, g.o8, b.o8);
-        const auto& f = Bt601StudioForward;
-        return {joinEvenOdd(ye, yo), joinEvenOdd(chromaQ16(r.e7, g.e7, b.e7, f.cb), chromaQ16(r.o7, g.o7, b.o7, f.cb)),
-                joinEvenOdd(chromaQ16(r.e7, g.e7, b.e7, f.cr), chromaQ16(r.o7, g.o7, b.o7, f.cr))};
-    }
+    simd::Ycc444 operator()(const simd::Rgb8& p, int) const { return block444(p); }
 };
 
 // Block rule of the planar 4:4:4 encoder: luma with the Q16 weights, 16 +
@@ -60,8 +81,8 @@ struct PlanarBlock444 {
     simd::Ycc444 operator()(const simd::Rgb8& p, int n) const {
         using namespace simd;
         simd::Ycc444 v = Block444{}(p, n);
-        v.y = joinEvenOdd(luma(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b)),
-                          luma(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b)));
+        v.y = _mm256_packus_epi16(luma(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b)),
+                                  luma(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b)));
         return v;
     }
 };
@@ -72,11 +93,9 @@ struct PlanarBlock444 {
 struct PairBlock422 {
     simd::Ycc422 operator()(const simd::Rgb8& p, int) const {
         using namespace simd;
-        const __m256i ye = lumaQ15(evenShl<8>(p.r), evenShl<8>(p.g), evenShl<8>(p.b));
-        const __m256i yo = lumaQ15(oddShl<8>(p.r), oddShl<8>(p.g), oddShl<8>(p.b));
         const __m256i sr = pairSumShl<6>(p.r), sg = pairSumShl<6>(p.g), sb = pairSumShl<6>(p.b);
         const auto& f = Bt601StudioForward;
-        return {joinEvenOdd(ye, yo), chromaQ16(sr, sg, sb, f.cb), chromaQ16(sr, sg, sb, f.cr)};
+        return {lumaBytes(p), chromaQ16(sr, sg, sb, f.cb), chromaQ16(sr, sg, sb, f.cr)};
     }
 };
 
@@ -137,11 +156,11 @@ template <class Reader, class Writer>
 inline void imagePacked422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, RegionSize size,
                            int32_t loneChromaOffset) {
     const int pairsEnd = size.width & ~1;
-    simd::forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
-                     [&](const uint8_t* const* s, uint8_t* const* d) {
-                         simd::convertSpan<Reader, Writer>(s, d, pairsEnd, PairBlock422{});
-                         if (size.width & 1) lonePacked<Reader, Writer>(s, d, pairsEnd, loneChromaOffset);
-                     });
+    simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * size.width},
+                           size.height, [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                               simd::convertSpan<Reader, Writer, stream.value>(s, d, pairsEnd, PairBlock422{});
+                               if (size.width & 1) lonePacked<Reader, Writer>(s, d, pairsEnd, loneChromaOffset);
+                           });
 }
 
 // Checks of the pixel-order to packed 4:2:2 encoders, in their order: src,

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace vok::simd {
 
@@ -70,6 +71,58 @@ struct EvenOdd {
     explicit EvenOdd(__m256i v)
         : e8(evenShl<8>(v)), o8(oddShl<8>(v)), e7(_mm256_srli_epi16(e8, 1)), o7(_mm256_srli_epi16(o8, 1)) {}
 };
+// Even and odd pixels times -128: lane k = -128 v[2k] and -128 v[2k + 1], one
+// multiply-add each (no shifts). A term floor(x k / 2^16) of x = 128 v then
+// takes the negated weight on these lanes: the product is the same.
+struct Neg7 {
+    __m256i e, o;
+    explicit Neg7(__m256i v)
+        : e(_mm256_maddubs_epi16(v, epi16(0x0080))), o(_mm256_maddubs_epi16(v, epi16(int16_t(0x8000)))) {}
+};
+// floor(128 v k / 2^16) from n = -128 v, for a weight -32767 <= k <= 65535:
+// the high half of n times -k, or, for k above 32767, of n times 65536 - k
+// minus n (floor(128 v (65536 - m) / 2^16) = 128 v + floor(-128 v m / 2^16)).
+inline __m256i termNeg7(__m256i n, int k) {
+    if (k > 32767) return _mm256_sub_epi16(_mm256_mulhi_epi16(n, epi16(65536 - k)), n);
+    return _mm256_mulhi_epi16(n, epi16(-k));
+}
+// Joins even and odd 15-bit sums t (t + c below 2^15) into the bytes (t + c) >> 7
+// in pixel order: the odd sums doubled put their result in the high byte.
+inline __m256i joinQ7(__m256i te, __m256i to, __m256i c) {
+    const __m256i e = _mm256_srli_epi16(_mm256_add_epi16(te, c), 7);
+    const __m256i u = _mm256_add_epi16(to, c);
+    return _mm256_or_si256(e, _mm256_and_si256(_mm256_add_epi16(u, u), epi16(0xFF00)));
+}
+
+// Pack order: the bytes of packus/packs on even and odd 16-bit results, each
+// 128-bit half holding its 8 even pixels, then its 8 odd pixels.
+// (t + 64) >> 7 of even and odd 15-bit sums t (signed, -16448 <= t < 32704)
+// as bytes in pack order: the rounded high half of t * 256 is exactly that
+// shift; Signed results (-128..127) pack with signed saturation, the others
+// (0..255) unsigned. Nothing saturates.
+template <bool Signed> inline __m256i packQ7(__m256i te, __m256i to) {
+    const __m256i k = epi16(256);
+    const __m256i e = _mm256_mulhrs_epi16(te, k), o = _mm256_mulhrs_epi16(to, k);
+    return Signed ? _mm256_packs_epi16(e, o) : _mm256_packus_epi16(e, o);
+}
+
+namespace detail {
+// Byte i of a half in pixel order comes from pack-order byte i / 2 (even i)
+// or 8 + i / 2 (odd i).
+constexpr std::array<uint8_t, 32> packToPixels() {
+    std::array<uint8_t, 32> m{};
+    for (int i = 0; i < 32; ++i) m[size_t(i)] = uint8_t((i % 16) % 2 ? 8 + (i % 16) / 2 : (i % 16) / 2);
+    return m;
+}
+inline constexpr std::array<uint8_t, 32> kPackToPixels = packToPixels();
+}  // namespace detail
+
+// Pack-order bytes to pixel order (Reorder), or as they are.
+template <bool Reorder> inline __m256i fromPackOrder(__m256i v) {
+    if constexpr (Reorder) return _mm256_shuffle_epi8(v, bytesConst(detail::kPackToPixels));
+    else return v;
+}
+
 // Joins even and odd 16-bit results (each 0..255) into a byte vector in pixel order.
 inline __m256i joinEvenOdd(__m256i even, __m256i odd) {
     return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
@@ -129,6 +182,22 @@ inline __m256i loadHalves(const uint8_t* lo, const uint8_t* hi) {
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
 }
 inline void store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Whole-block stores: plain, or with Stream non-temporal 16-byte stores (p
+// 16-byte aligned) that skip reading the lines first, for destinations too
+// large to stay in the caches. The bytes written are the same.
+template <bool Stream> inline void putBlock(uint8_t* p, __m256i v) {
+    if constexpr (Stream) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
+    } else {
+        store(p, v);
+    }
+}
+template <bool Stream> inline void putBlock(uint8_t* p, __m128i v) {
+    if constexpr (Stream) _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+    else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // ---- 256-entry byte table lookup ---------------------------------------------
 // 32 bytes looked up at once with in-lane shuffles of 16-entry tables, each
@@ -215,7 +284,25 @@ inline constexpr std::array<uint8_t, 32> kC3Mask[3][3] = {
     {c3ChunkMask(1, 0), c3ChunkMask(1, 1), c3ChunkMask(1, 2)},
     {c3ChunkMask(2, 0), c3ChunkMask(2, 1), c3ChunkMask(2, 2)}};
 inline constexpr std::array<uint8_t, 32> kC3Gather[3] = {c3Gather(0), c3Gather(1), c3Gather(2)};
+// Pixel k of a half at byte 2k (k < 8) or 2(k - 8) + 1: the interleaved order,
+// which a pack-order result turns back into pixel order.
+constexpr int interleavedPixel(int i) { return i % 2 ? 8 + i / 2 : i / 2; }
+constexpr std::array<uint8_t, 32> c3GatherInterleaved(int c) {
+    std::array<uint8_t, 32> m{};
+    for (int i = 0; i < 32; ++i) m[size_t(i)] = uint8_t((3 * interleavedPixel(i % 16) + c) % 16);
+    return m;
+}
+inline constexpr std::array<uint8_t, 32> kC3GatherInterleaved[3] = {c3GatherInterleaved(0), c3GatherInterleaved(1),
+                                                                    c3GatherInterleaved(2)};
 inline constexpr std::array<uint8_t, 32> kC3Scatter[3] = {c3Scatter(0), c3Scatter(1), c3Scatter(2)};
+// The scatter shuffles reading channels in pack order.
+constexpr std::array<uint8_t, 32> c3ScatterPacked(int c) {
+    std::array<uint8_t, 32> m = c3Scatter(c);
+    for (auto& k : m) k = uint8_t(k % 2 ? 8 + k / 2 : k / 2);
+    return m;
+}
+inline constexpr std::array<uint8_t, 32> kC3ScatterPacked[3] = {c3ScatterPacked(0), c3ScatterPacked(1),
+                                                                c3ScatterPacked(2)};
 
 // Within each 128-bit half: bytes of 4 four-byte pixels regrouped channel by
 // channel (channel 0 of the 4 pixels, then channel 1, ...).
@@ -228,7 +315,8 @@ inline constexpr std::array<uint8_t, 32> kC4Group = c4Group();
 }  // namespace detail
 
 // The three channels (memory order) of 32 three-byte pixels at p.
-inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
+// Interleaved: each half in the interleaved order (pixels 0 8 1 9 ... 7 15 of the half).
+template <bool Interleaved = false> inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
     const __m256i l0 = load(p), l1 = load(p + 32), l2 = load(p + 64);
     // Chunk m of both halves: bytes 16m.. of pixels 0..15 and of pixels 16..31.
     const __m256i chunk[3] = {_mm256_blend_epi32(l0, l1, 0xF0),
@@ -237,36 +325,48 @@ inline void loadC3(const uint8_t* p, __m256i (&c)[3]) {
     for (int ch = 0; ch < 3; ++ch) {
         __m256i t = _mm256_blendv_epi8(chunk[0], chunk[1], bytesConst(detail::kC3Mask[ch][1]));
         t = _mm256_blendv_epi8(t, chunk[2], bytesConst(detail::kC3Mask[ch][2]));
-        c[ch] = _mm256_shuffle_epi8(t, bytesConst(detail::kC3Gather[ch]));
+        c[ch] = _mm256_shuffle_epi8(t, bytesConst(Interleaved ? detail::kC3GatherInterleaved[ch] : detail::kC3Gather[ch]));
     }
 }
 
-// Stores three channels (memory order) as 32 three-byte pixels at p.
-inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
+// Stores three channels (memory order; PackOrder: each in pack order) as 32
+// three-byte pixels at p.
+template <bool Stream = false, bool PackOrder = false> inline void storeC3(uint8_t* p, const __m256i (&c)[3]) {
     __m256i s[3];
-    for (int ch = 0; ch < 3; ++ch) s[ch] = _mm256_shuffle_epi8(c[ch], bytesConst(detail::kC3Scatter[ch]));
+    for (int ch = 0; ch < 3; ++ch)
+        s[ch] = _mm256_shuffle_epi8(c[ch], bytesConst(PackOrder ? detail::kC3ScatterPacked[ch] : detail::kC3Scatter[ch]));
     __m256i chunk[3];
     for (int m = 0; m < 3; ++m) {
         // Offset i of chunk m carries channel (16m + i) % 3.
         __m256i t = _mm256_blendv_epi8(s[0], s[1], bytesConst(detail::kC3Mask[1][m]));
         chunk[m] = _mm256_blendv_epi8(t, s[2], bytesConst(detail::kC3Mask[2][m]));
     }
-    store(p, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
-    store(p + 32, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
-    store(p + 64, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
+    putBlock<Stream>(p, _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20));
+    putBlock<Stream>(p + 32, _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30));
+    putBlock<Stream>(p + 64, _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31));
 }
 
-// The first three channels (memory order) of 32 four-byte pixels at p.
-inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
+// The first three channels (memory order) of 32 four-byte pixels at p, in
+// pixel order; or, InLane, in the order of plain 32-byte loads (no lane
+// crossing): lanes [0-3 8-11 16-19 24-27 | 4-7 12-15 20-23 28-31], which only
+// a pixel-wise rule stored back by storeC4Keep<true> may use.
+// Interleaved: each half in the interleaved order of its 16 positions (see loadC3).
+template <bool InLane = false, bool Interleaved = false> inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
     const __m256i g = bytesConst(detail::kC4Group);
     // Four pixels per half: t0 = pixels 0-3 | 16-19, t1 = 4-7 | 20-23,
-    // t2 = 8-11 | 24-27, t3 = 12-15 | 28-31, each grouped channel by channel.
-    const __m256i t0 = _mm256_shuffle_epi8(loadHalves(p, p + 64), g);
-    const __m256i t1 = _mm256_shuffle_epi8(loadHalves(p + 16, p + 80), g);
-    const __m256i t2 = _mm256_shuffle_epi8(loadHalves(p + 32, p + 96), g);
-    const __m256i t3 = _mm256_shuffle_epi8(loadHalves(p + 48, p + 112), g);
-    const __m256i a = _mm256_unpacklo_epi32(t0, t1), b = _mm256_unpacklo_epi32(t2, t3);  // ch 0, 1
-    const __m256i e = _mm256_unpackhi_epi32(t0, t1), f = _mm256_unpackhi_epi32(t2, t3);  // ch 2, 3
+    // t2 = 8-11 | 24-27, t3 = 12-15 | 28-31 (InLane: t_i = 8i.. | 8i + 4..),
+    // each grouped channel by channel.
+    const auto part = [&](int i) { return InLane ? load(p + 32 * i) : loadHalves(p + 16 * i, p + 64 + 16 * i); };
+    const __m256i t0 = _mm256_shuffle_epi8(part(0), g);
+    const __m256i t1 = _mm256_shuffle_epi8(part(1), g);
+    const __m256i t2 = _mm256_shuffle_epi8(part(2), g);
+    const __m256i t3 = _mm256_shuffle_epi8(part(3), g);
+    // Channels 0, 1 in a, b and 2, 3 in e, f: four-byte groups of t0 t1 and
+    // t2 t3, or (Interleaved) the bytes of t0 t2 and t1 t3 interleaved.
+    const __m256i a = Interleaved ? _mm256_unpacklo_epi8(t0, t2) : _mm256_unpacklo_epi32(t0, t1);
+    const __m256i b = Interleaved ? _mm256_unpacklo_epi8(t1, t3) : _mm256_unpacklo_epi32(t2, t3);
+    const __m256i e = Interleaved ? _mm256_unpackhi_epi8(t0, t2) : _mm256_unpackhi_epi32(t0, t1);
+    const __m256i f = Interleaved ? _mm256_unpackhi_epi8(t1, t3) : _mm256_unpackhi_epi32(t2, t3);
     c[0] = _mm256_unpacklo_epi64(a, b);
     c[1] = _mm256_unpackhi_epi64(a, b);
     c[2] = _mm256_unpacklo_epi64(e, f);
@@ -274,15 +374,18 @@ inline void loadC4(const uint8_t* p, __m256i (&c)[3]) {
 
 // Stores three channels (memory order) into bytes 0..2 of 32 four-byte pixels
 // at p; byte 3 of every pixel keeps its value (read and written back).
-inline void storeC4Keep(uint8_t* p, const __m256i (&c)[3]) {
+// InLane: the channels are in the order of loadC4<true>.
+template <bool InLane = false> inline void storeC4Keep(uint8_t* p, const __m256i (&c)[3]) {
     const __m256i z = _mm256_setzero_si256();
     const __m256i lo01 = _mm256_unpacklo_epi8(c[0], c[1]), hi01 = _mm256_unpackhi_epi8(c[0], c[1]);
     const __m256i lo2 = _mm256_unpacklo_epi8(c[2], z), hi2 = _mm256_unpackhi_epi8(c[2], z);
     // w0 = pixels 0-3 | 16-19, w1 = 4-7 | 20-23, w2 = 8-11 | 24-27, w3 = 12-15 | 28-31.
     const __m256i w0 = _mm256_unpacklo_epi16(lo01, lo2), w1 = _mm256_unpackhi_epi16(lo01, lo2);
     const __m256i w2 = _mm256_unpacklo_epi16(hi01, hi2), w3 = _mm256_unpackhi_epi16(hi01, hi2);
-    const __m256i out[4] = {_mm256_permute2x128_si256(w0, w1, 0x20), _mm256_permute2x128_si256(w2, w3, 0x20),
-                            _mm256_permute2x128_si256(w0, w1, 0x31), _mm256_permute2x128_si256(w2, w3, 0x31)};
+    // InLane: w_i is already pixels 8i.. | 8i + 4...
+    const __m256i out[4] = {
+        InLane ? w0 : _mm256_permute2x128_si256(w0, w1, 0x20), InLane ? w1 : _mm256_permute2x128_si256(w2, w3, 0x20),
+        InLane ? w2 : _mm256_permute2x128_si256(w0, w1, 0x31), InLane ? w3 : _mm256_permute2x128_si256(w2, w3, 0x31)};
     const __m256i keep = _mm256_set1_epi32(int32_t(0xFF000000u));
     for (int i = 0; i < 4; ++i) {
         const __m256i old = load(p + 32 * i);
@@ -295,12 +398,15 @@ inline void storeC4Keep(uint8_t* p, const __m256i (&c)[3]) {
 // bytes(plane, pixels), the bytes of `pixels` pixels in that plane; pixel()
 // reads one pixel for the scalar rules.
 
-template <class Order> struct ReadC3 {
+// kInterleaved: the block comes in the interleaved order (for pixel-wise
+// rules with pack-order results, which then come out in the reader's order).
+template <class Order, bool Interleaved = false> struct ReadC3 {
     static constexpr int kPlanes = 1;
+    static constexpr bool kInterleaved = Interleaved;
     static constexpr int bytes(int, int px) { return 3 * px; }
     static Rgb8 load(const uint8_t* const* p) {
         __m256i c[3];
-        loadC3(p[0], c);
+        loadC3<Interleaved>(p[0], c);
         return fromChannels<Order>(c);
     }
     static Pix pixel(const uint8_t* const* p, int x) {
@@ -309,12 +415,14 @@ template <class Order> struct ReadC3 {
     }
 };
 
-template <class Order> struct ReadAC4 {
+// InLane: the block in the order of loadC4<true>, for WriteAC4<true> only.
+template <class Order, bool InLane = false, bool Interleaved = false> struct ReadAC4 {
     static constexpr int kPlanes = 1;
+    static constexpr bool kInterleaved = Interleaved;
     static constexpr int bytes(int, int px) { return 4 * px; }
     static Rgb8 load(const uint8_t* const* p) {
         __m256i c[3];
-        loadC4(p[0], c);
+        loadC4<InLane, Interleaved>(p[0], c);
         return fromChannels<Order>(c);
     }
     static Pix pixel(const uint8_t* const* p, int x) {
@@ -326,6 +434,7 @@ template <class Order> struct ReadAC4 {
 // Three planes R, G, B.
 struct ReadP3 {
     static constexpr int kPlanes = 3;
+    static constexpr bool kInterleaved = false;
     static constexpr int bytes(int, int px) { return px; }
     static Rgb8 load(const uint8_t* const* p) { return {simd::load(p[0]), simd::load(p[1]), simd::load(p[2])}; }
     static Pix pixel(const uint8_t* const* p, int x) { return {p[0][x], p[1][x], p[2][x]}; }
@@ -337,7 +446,7 @@ struct ReadP3 {
 // store reads the destination back, so staging must copy it in first) and
 // single pixels or pairs for the scalar rules.
 
-// 4:4:4: Y, Cb and Cr of 32 pixels, bytes in pixel order.
+// 4:4:4: Y, Cb and Cr of 32 pixels, bytes in pack order (see packQ7).
 struct Ycc444 { __m256i y, cb, cr; };
 // 4:2:2: Y of 32 pixels (bytes in pixel order) and Cb, Cr of their 16 pairs
 // (16-bit lanes in pair order, values 0..255).
@@ -347,9 +456,10 @@ struct WriteC3 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return 3 * px; }
-    static void store(uint8_t* const* p, const Ycc444& v) {
+    // Interleaved: the result is in pixel order already (from an interleaved block).
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc444& v) {
         const __m256i c[3] = {v.y, v.cb, v.cr};
-        storeC3(p[0], c);
+        storeC3<Stream, !Interleaved>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         uint8_t* q = p[0] + 3 * x;
@@ -357,14 +467,17 @@ struct WriteC3 {
     }
 };
 
-// Bytes 0..2 of four-byte pixels; byte 3 keeps its value.
-struct WriteAC4 {
+// Bytes 0..2 of four-byte pixels; byte 3 keeps its value. InLane: the block
+// in the order of ReadAC4<Order, true>.
+template <bool InLane = false> struct WriteAC4 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = true;
     static constexpr int bytes(int, int px) { return 4 * px; }
-    static void store(uint8_t* const* p, const Ycc444& v) {
-        const __m256i c[3] = {v.y, v.cb, v.cr};
-        storeC4Keep(p[0], c);
+    // Reads the destination back anyway: always plain stores.
+    template <bool = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc444& v) {
+        const __m256i c[3] = {fromPackOrder<!Interleaved>(v.y), fromPackOrder<!Interleaved>(v.cb),
+                              fromPackOrder<!Interleaved>(v.cr)};
+        storeC4Keep<InLane>(p[0], c);
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         uint8_t* q = p[0] + 4 * x;
@@ -376,10 +489,10 @@ struct WriteP3 {
     static constexpr int kPlanes = 3;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return px; }
-    static void store(uint8_t* const* p, const Ycc444& v) {
-        simd::store(p[0], v.y);
-        simd::store(p[1], v.cb);
-        simd::store(p[2], v.cr);
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc444& v) {
+        putBlock<Stream>(p[0], fromPackOrder<!Interleaved>(v.y));
+        putBlock<Stream>(p[1], fromPackOrder<!Interleaved>(v.cb));
+        putBlock<Stream>(p[2], fromPackOrder<!Interleaved>(v.cr));
     }
     static void put(uint8_t* const* p, int x, uint8_t y, uint8_t cb, uint8_t cr) {
         p[0][x] = y, p[1][x] = cb, p[2][x] = cr;
@@ -394,14 +507,15 @@ template <bool LumaFirst, bool CbFirst> struct WritePacked422 {
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return 2 * px; }
-    static void store(uint8_t* const* p, const Ycc422& v) {
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc422& v) {
+        static_assert(!Interleaved, "pairs need pixel order");
         // Chroma bytes in pair order: C1 of pair k at byte 2k, C2 at 2k + 1.
         const __m256i c = CbFirst ? joinEvenOdd(v.cb, v.cr) : joinEvenOdd(v.cr, v.cb);
         const __m256i lo = LumaFirst ? _mm256_unpacklo_epi8(v.y, c) : _mm256_unpacklo_epi8(c, v.y);
         const __m256i hi = LumaFirst ? _mm256_unpackhi_epi8(v.y, c) : _mm256_unpackhi_epi8(c, v.y);
         // lo = pixels 0-7 | 16-23, hi = pixels 8-15 | 24-31.
-        simd::store(p[0], _mm256_permute2x128_si256(lo, hi, 0x20));
-        simd::store(p[0] + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+        putBlock<Stream>(p[0], _mm256_permute2x128_si256(lo, hi, 0x20));
+        putBlock<Stream>(p[0] + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     // Pair k: its four bytes in the order.
     static void putPair(uint8_t* const* p, int k, uint8_t y0, uint8_t y1, uint8_t cb, uint8_t cr) {
@@ -427,12 +541,13 @@ struct WritePlanar422 {
     static constexpr int kPlanes = 3;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int plane, int px) { return plane == 0 ? px : px / 2; }
-    static void store(uint8_t* const* p, const Ycc422& v) {
-        simd::store(p[0], v.y);
+    template <bool Stream = false, bool Interleaved = false> static void store(uint8_t* const* p, const Ycc422& v) {
+        static_assert(!Interleaved, "pairs need pixel order");
+        putBlock<Stream>(p[0], v.y);
         // packus: Cb 0-7, Cr 0-7 | Cb 8-15, Cr 8-15; then Cb 0-15 | Cr 0-15.
         const __m256i c = _mm256_permute4x64_epi64(_mm256_packus_epi16(v.cb, v.cr), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p[1]), _mm256_castsi256_si128(c));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p[2]), _mm256_extracti128_si256(c, 1));
+        putBlock<Stream>(p[1], _mm256_castsi256_si128(c));
+        putBlock<Stream>(p[2], _mm256_extracti128_si256(c, 1));
     }
     static void putPair(uint8_t* const* p, int k, uint8_t y0, uint8_t y1, uint8_t cb, uint8_t cr) {
         p[0][2 * k] = y0, p[0][2 * k + 1] = y1, p[1][k] = cb, p[2][k] = cr;
@@ -457,6 +572,41 @@ inline void forEachRow(const uint8_t* const (&src)[NS], const std::ptrdiff_t (&s
     }
 }
 
+// Destinations of at least this many bytes take streaming block stores.
+inline constexpr int64_t kStreamBytes = int64_t(8) << 20;
+
+// Calls f(std::bool_constant<Stream>): Stream when the destination of `height`
+// rows of rowBytes[i] bytes per plane is at least kStreamBytes and every plane
+// row starts 16-byte aligned; the streaming stores are fenced before return.
+template <int ND, class F>
+inline void withBlockStores(uint8_t* const (&dst)[ND], const std::ptrdiff_t (&dstStride)[ND],
+                            const int (&rowBytes)[ND], int height, F&& f) {
+    int64_t bytes = 0;
+    uintptr_t align = 0;
+    for (int i = 0; i < ND; ++i) {
+        bytes += int64_t(rowBytes[i]) * height;
+        align |= reinterpret_cast<uintptr_t>(dst[i]) | uintptr_t(dstStride[i]);
+    }
+    if (bytes >= kStreamBytes && (align & 15) == 0) {
+        f(std::true_type{});
+        _mm_sfence();
+    } else {
+        f(std::false_type{});
+    }
+}
+
+// forEachRow with the block-store choice of withBlockStores: calls
+// fn(stream, srcRow, dstRow), stream a std::bool_constant.
+template <int NS, int ND, class Fn>
+inline void forEachRowStored(const uint8_t* const (&src)[NS], const std::ptrdiff_t (&srcStride)[NS],
+                             uint8_t* const (&dst)[ND], const std::ptrdiff_t (&dstStride)[ND],
+                             const int (&rowBytes)[ND], int height, Fn&& fn) {
+    withBlockStores(dst, dstStride, rowBytes, height, [&](auto stream) {
+        forEachRow(src, srcStride, dst, dstStride, height,
+                   [&](const uint8_t* const* s, uint8_t* const* d) { fn(stream, s, d); });
+    });
+}
+
 // ---- span driver ------------------------------------------------------------
 
 // Converts pixels [0, n) of one row with rule(Rgb8, validPixels): whole
@@ -464,7 +614,8 @@ inline void forEachRow(const uint8_t* const (&src)[NS], const std::ptrdiff_t (&s
 // staging buffers that copy in and out only the bytes of its pixels. The rule
 // sees the staged block as a whole one whose pixels past validPixels are zero.
 // n must keep every plane's partial byte count whole (even n for 4:2:2).
-template <class Reader, class Writer, class Rule>
+// With Stream the whole blocks take streaming stores (see putBlock).
+template <class Reader, class Writer, bool Stream = false, class Rule>
 inline void convertSpan(const uint8_t* const* src, uint8_t* const* dst, int n, Rule&& rule) {
     const uint8_t* s[Reader::kPlanes];
     uint8_t* d[Writer::kPlanes];
@@ -472,7 +623,7 @@ inline void convertSpan(const uint8_t* const* src, uint8_t* const* dst, int n, R
     for (; x + 32 <= n; x += 32) {
         for (int i = 0; i < Reader::kPlanes; ++i) s[i] = src[i] + Reader::bytes(i, x);
         for (int i = 0; i < Writer::kPlanes; ++i) d[i] = dst[i] + Writer::bytes(i, x);
-        Writer::store(d, rule(Reader::load(s), 32));
+        Writer::template store<Stream, Reader::kInterleaved>(d, rule(Reader::load(s), 32));
     }
     if (x == n) return;
     const int m = n - x;
@@ -487,7 +638,7 @@ inline void convertSpan(const uint8_t* const* src, uint8_t* const* dst, int n, R
             stageIn(dBuf[i], dst[i] + Writer::bytes(i, x), Writer::bytes(i, m), Writer::bytes(i, 32));
         d[i] = dBuf[i];
     }
-    Writer::store(d, rule(Reader::load(s), m));
+    Writer::template store<false, Reader::kInterleaved>(d, rule(Reader::load(s), m));
     for (int i = 0; i < Writer::kPlanes; ++i) stageOut(dst[i] + Writer::bytes(i, x), dBuf[i], Writer::bytes(i, m));
 }
 

@@ -16,12 +16,14 @@ void imagePlanesToPacked422(const uint8_t* const src[3], int32_t srcStride, uint
                             RegionSize size) {
     const int w = size.width, blockEnd = bt601::blocksOf32_16_8or4(w), pairsEnd = w & ~1;
     const std::ptrdiff_t ss = srcStride;
-    forEachRow({src[0], src[1], src[2]}, {ss, ss, ss}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
-               [&](const uint8_t* const* s, uint8_t* const* d) {
-                   convertSpan<ReadP3, Writer>(s, d, blockEnd, bt601::PairBlock422{});
-                   bt601::pairsExact<ReadP3, Writer>(s, d, blockEnd, pairsEnd, bt601::kPair128_5, bt601::ChopClamp{});
-                   if (w & 1) bt601::lonePacked<ReadP3, Writer>(s, d, pairsEnd, bt601::kPixel128_5, bt601::ChopClamp{});
-               });
+    forEachRowStored({src[0], src[1], src[2]}, {ss, ss, ss}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * w}, size.height,
+                     [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                         convertSpan<ReadP3, Writer, stream.value>(s, d, blockEnd, bt601::PairBlock422{});
+                         bt601::pairsExact<ReadP3, Writer>(s, d, blockEnd, pairsEnd, bt601::kPair128_5,
+                                                           bt601::ChopClamp{});
+                         if (w & 1)
+                             bt601::lonePacked<ReadP3, Writer>(s, d, pairsEnd, bt601::kPixel128_5, bt601::ChopClamp{});
+                     });
 }
 
 template <class Writer>

@@ -25,8 +25,9 @@ struct FilterBlock422 {
     __m256i carryCb = _mm256_setzero_si256(), carryCr = _mm256_setzero_si256();
     int lastPair = 15;
 
-    static __m256i luma(__m256i r7, __m256i g7, __m256i b7) {
-        const __m256i t = add3(termR(r7, epi16(4211)), termR(g7, epi16(8258)), termR(b7, epi16(1606)));
+    // On samples times -128: the weights negated.
+    static __m256i luma(__m256i r, __m256i g, __m256i b) {
+        const __m256i t = add3(termR(r, epi16(-4211)), termR(g, epi16(-8258)), termR(b, epi16(-1606)));
         return _mm256_srai_epi16(_mm256_add_epi16(t, epi16(1056)), 6);
     }
     // plus term minus two terms, each rounded on its own
@@ -44,11 +45,11 @@ struct FilterBlock422 {
     }
 
     Ycc422 operator()(const Rgb8& p, int valid) {
-        const __m256i re = evenShl<7>(p.r), ge = evenShl<7>(p.g), be = evenShl<7>(p.b);
-        const __m256i ro = oddShl<7>(p.r), go = oddShl<7>(p.g), bo = oddShl<7>(p.b);
-        const __m256i cbE = term(be, 7193, ge, 4768, re, 2425), cbO = term(bo, 3596, go, 2384, ro, 1212);
-        const __m256i crE = term(re, 7193, ge, 6029, be, 1163), crO = term(ro, 3596, go, 3015, bo, 582);
-        const Ycc422 v{joinEvenOdd(luma(re, ge, be), luma(ro, go, bo)), chroma(cbE, cbO, carryCb),
+        // The samples times -128 (Neg7) with every weight negated: the same products.
+        const Neg7 r(p.r), g(p.g), b(p.b);
+        const __m256i cbE = term(b.e, -7193, g.e, -4768, r.e, -2425), cbO = term(b.o, -3596, g.o, -2384, r.o, -1212);
+        const __m256i crE = term(r.e, -7193, g.e, -6029, b.e, -1163), crO = term(r.o, -3596, g.o, -3015, b.o, -582);
+        const Ycc422 v{joinEvenOdd(luma(r.e, g.e, b.e), luma(r.o, g.o, b.o)), chroma(cbE, cbO, carryCb),
                        chroma(crE, crO, carryCr)};
         carryCb = cbO, carryCr = crO, lastPair = valid / 2 - 1;
         return v;
@@ -74,10 +75,10 @@ void loneCbY(uint8_t* const* d, int x, const Pix& p) {
                     bt601::chromaExact(ycc::Bt601StudioForward.cb, p.r, p.g, p.b, bt601::kPixel128_5, 16));
 }
 
-void rowRGBToCbYCr422(const uint8_t* const* s, uint8_t* const* d, int w) {
+template <bool Stream> void rowRGBToCbYCr422(const uint8_t* const* s, uint8_t* const* d, int w) {
     const int pairs = w / 2, blockPairs = pairs & ~7;
     FilterBlock422 block;
-    convertSpan<Reader, Writer>(s, d, 2 * blockPairs, block);
+    convertSpan<Reader, Writer, Stream>(s, d, 2 * blockPairs, block);
     // Pair form, Q16: (floor(T(2k)/2) + L + floor(T(2k+1)/4) + 128.5 * 65536 - 1) >> 16,
     // L the left neighbour's quarter (from the block form: its term times 512).
     const auto& f = ycc::Bt601StudioForward;
@@ -104,75 +105,82 @@ constexpr ByteTable kTable = makeByteTable(tableFwd8u);
 // vector: Y = (8422 R' + 16515 G' + 3212 B' + 540672) >> 15; even pixels
 // carry h = 7193 B' - 4769 G' - 2426 R' (Cb), odd pixels q = 3596 B' - 2385 G'
 // - 1213 R'; Cb_k = (h(2k) + q(2k+1) + q(2k-1) + 4210687) >> 15 (likewise Cr).
+// The samples widen with in-lane unpacks: vector j holds pixels 4j..4j+3 in
+// its low half and 16+4j.. in its high half, as (R', G') and (B', 32) 16-bit
+// pairs (the 32 carries the luma offset, 32 * 16896 = 540672); the packs at
+// the end undo the order.
 struct GammaPairs {
-    // The group's terms moved up one pixel: lane 0 carries the previous group's last.
-    __m256i prevCb = _mm256_setzero_si256(), prevCr = _mm256_setzero_si256();
+    // The previous block's pixel terms of pixels 12-15 | 28-31 (zero at the row start).
+    __m256i lastCb = _mm256_setzero_si256(), lastCr = _mm256_setzero_si256();
 
-    // Weights of (R', G') in the 16-bit halves of each 32-bit lane, even and odd pixels.
-    static __m256i pairWeights(int rEven, int gEven, int rOdd, int gOdd) {
-        return _mm256_setr_epi16(int16_t(rEven), int16_t(gEven), int16_t(rOdd), int16_t(gOdd), int16_t(rEven),
-                                 int16_t(gEven), int16_t(rOdd), int16_t(gOdd), int16_t(rEven), int16_t(gEven),
-                                 int16_t(rOdd), int16_t(gOdd), int16_t(rEven), int16_t(gEven), int16_t(rOdd),
-                                 int16_t(gOdd));
+    static __m256i pairs16(int even0, int even1, int odd0, int odd1) {
+        return _mm256_setr_epi16(int16_t(even0), int16_t(even1), int16_t(odd0), int16_t(odd1), int16_t(even0),
+                                 int16_t(even1), int16_t(odd0), int16_t(odd1), int16_t(even0), int16_t(even1),
+                                 int16_t(odd0), int16_t(odd1), int16_t(even0), int16_t(even1), int16_t(odd0),
+                                 int16_t(odd1));
     }
-    static __m256i alt32(int even, int odd) { return _mm256_setr_epi32(even, odd, even, odd, even, odd, even, odd); }
-
-    // Filtered chroma at the even lanes of one group of 8 pixels.
-    static __m256i chroma(__m256i t, __m256i& prev) {
-        const __m256i up = _mm256_permutevar8x32_epi32(t, _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6));
-        const __m256i left = _mm256_blend_epi32(up, prev, 0x01);
-        prev = up;
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(t, left), _mm256_srli_epi64(t, 32));
-        return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(4210687)), 15);
+    // Filtered chroma at the even lanes of the four vectors of pixel terms t.
+    static void chroma(const __m256i (&t)[4], __m256i& last, __m256i (&out)[4]) {
+        // The terms one pixel earlier: vector j - 1 (for j = 0: the previous
+        // block's last vector for the low half, this block's for the high half).
+        const __m256i before0 = _mm256_permute2x128_si256(last, t[3], 0x21);
+        for (int j = 0; j < 4; ++j) {
+            const __m256i left = _mm256_alignr_epi8(t[j], j ? t[j - 1] : before0, 12);
+            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(t[j], _mm256_srli_epi64(t[j], 32)), left);
+            out[j] = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(4210687)), 15);
+        }
+        last = t[3];
     }
-    static __m256i widened(__m128i bytes) { return _mm256_cvtepu8_epi32(bytes); }
-    // The 8 bytes of group g (0..3) of a 32-byte vector.
-    static __m128i group(__m256i v, int g) {
-        const __m128i h = g < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
-        return (g & 1) ? _mm_srli_si128(h, 8) : h;
-    }
-    // Even lanes of two groups (pairs 0-3, 4-7) as eight pairs in order.
-    static __m256i evenLanes(__m256i a, __m256i b) {
-        const __m256i m = _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
-        return _mm256_permutevar8x32_epi32(m, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-    }
-    static __m256i pack32to16(__m256i a, __m256i b) {
-        return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    // The even lanes of the four chroma vectors as 16 pairs in order (16-bit lanes).
+    static __m256i pairOrder(const __m256i (&c)[4]) {
+        // Per half: pairs 0 2 1 3 and 4 6 5 7 (low), 8 10 9 11 and 12 14 13 15 (high).
+        const __m256i m01 = _mm256_blend_epi32(c[0], _mm256_slli_epi64(c[1], 32), 0xAA);
+        const __m256i m23 = _mm256_blend_epi32(c[2], _mm256_slli_epi64(c[3], 32), 0xAA);
+        const __m256i swap = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2,
+                                              3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+        return _mm256_shuffle_epi8(_mm256_packs_epi32(m01, m23), swap);
     }
 
     Ycc422 operator()(const Rgb8& raw, int) {
         const Rgb8 p{lookup(kTable, raw.r), lookup(kTable, raw.g), lookup(kTable, raw.b)};
-        const __m256i yRG = pairWeights(8422, 16515, 8422, 16515), yB = _mm256_set1_epi32(3212);
-        const __m256i cbRG = pairWeights(-2426, -4769, -1213, -2385), cbB = alt32(7193, 3596);
-        const __m256i crRG = pairWeights(7193, -6030, 3596, -3015), crB = alt32(-1164, -582);
-        __m256i y[4], cb[4], cr[4];
-        for (int g = 0; g < 4; ++g) {
-            const __m256i r = widened(group(p.r, g)), gg = widened(group(p.g, g)), b = widened(group(p.b, g));
-            const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi32(gg, 16));
-            const __m256i ySum = _mm256_add_epi32(_mm256_madd_epi16(rg, yRG), _mm256_madd_epi16(b, yB));
-            y[g] = _mm256_srai_epi32(_mm256_add_epi32(ySum, _mm256_set1_epi32(540672)), 15);
-            cb[g] = chroma(_mm256_add_epi32(_mm256_madd_epi16(rg, cbRG), _mm256_madd_epi16(b, cbB)), prevCb);
-            cr[g] = chroma(_mm256_add_epi32(_mm256_madd_epi16(rg, crRG), _mm256_madd_epi16(b, crB)), prevCr);
+        const __m256i z = _mm256_setzero_si256(), k32 = epi16(32);
+        const __m256i rl = _mm256_unpacklo_epi8(p.r, z), rh = _mm256_unpackhi_epi8(p.r, z);
+        const __m256i gl = _mm256_unpacklo_epi8(p.g, z), gh = _mm256_unpackhi_epi8(p.g, z);
+        const __m256i bl = _mm256_unpacklo_epi8(p.b, z), bh = _mm256_unpackhi_epi8(p.b, z);
+        const __m256i rg[4] = {_mm256_unpacklo_epi16(rl, gl), _mm256_unpackhi_epi16(rl, gl),
+                               _mm256_unpacklo_epi16(rh, gh), _mm256_unpackhi_epi16(rh, gh)};
+        const __m256i bk[4] = {_mm256_unpacklo_epi16(bl, k32), _mm256_unpackhi_epi16(bl, k32),
+                               _mm256_unpacklo_epi16(bh, k32), _mm256_unpackhi_epi16(bh, k32)};
+        const __m256i yRG = pairs16(8422, 16515, 8422, 16515), yB = pairs16(3212, 16896, 3212, 16896);
+        const __m256i cbRG = pairs16(-2426, -4769, -1213, -2385), cbB = pairs16(7193, 0, 3596, 0);
+        const __m256i crRG = pairs16(7193, -6030, 3596, -3015), crB = pairs16(-1164, 0, -582, 0);
+        __m256i y[4], tCb[4], tCr[4];
+        for (int j = 0; j < 4; ++j) {
+            y[j] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg[j], yRG), _mm256_madd_epi16(bk[j], yB)), 15);
+            tCb[j] = _mm256_add_epi32(_mm256_madd_epi16(rg[j], cbRG), _mm256_madd_epi16(bk[j], cbB));
+            tCr[j] = _mm256_add_epi32(_mm256_madd_epi16(rg[j], crRG), _mm256_madd_epi16(bk[j], crB));
         }
-        const __m256i yBytes = _mm256_permute4x64_epi64(
-            _mm256_packus_epi16(pack32to16(y[0], y[1]), pack32to16(y[2], y[3])), 0xD8);
-        return {yBytes, pack32to16(evenLanes(cb[0], cb[1]), evenLanes(cb[2], cb[3])),
-                pack32to16(evenLanes(cr[0], cr[1]), evenLanes(cr[2], cr[3]))};
+        __m256i cb[4], cr[4];
+        chroma(tCb, lastCb, cb);
+        chroma(tCr, lastCr, cr);
+        // packs: pixels 0-7 | 16-23 and 8-15 | 24-31; packus: all in order.
+        const __m256i yBytes =
+            _mm256_packus_epi16(_mm256_packs_epi32(y[0], y[1]), _mm256_packs_epi32(y[2], y[3]));
+        return {yBytes, pairOrder(cb), pairOrder(cr)};
     }
 };
 
 void q5_myRGBToCbYCr422Gamma_8u_C3C2R(const uint8_t* src, uint8_t* dst, int width, int height, int32_t srcStride,
                                       int32_t dstStride) {
     const int pairsEnd = width & ~1;
-    forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, height,
-               [&](const uint8_t* const* s, uint8_t* const* d) {
-                   convertSpan<Reader, Writer>(s, d, pairsEnd, GammaPairs{});
-                   if (width & 1) {
-                       const Pix p = Reader::pixel(s, width - 1);
-                       loneCbY(d, width - 1,
-                               {int(tableFwd8u[p.r]), int(tableFwd8u[p.g]), int(tableFwd8u[p.b])});
-                   }
-               });
+    forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * width}, height,
+                     [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                         convertSpan<Reader, Writer, stream.value>(s, d, pairsEnd, GammaPairs{});
+                         if (width & 1) {
+                             const Pix p = Reader::pixel(s, width - 1);
+                             loneCbY(d, width - 1, {int(tableFwd8u[p.r]), int(tableFwd8u[p.g]), int(tableFwd8u[p.b])});
+                         }
+                     });
 }
 
 }  // namespace
@@ -183,8 +191,10 @@ using namespace vok;
 extern "C" StatusCode q5_vokiRGBToCbYCr422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst,
                                                     int32_t dstStride, RegionSize size) {
     if (const StatusCode st = bt601::checkPacked422(src, dst, size, 1)) return st;
-    simd::forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, size.height,
-                     [&](const uint8_t* const* s, uint8_t* const* d) { rowRGBToCbYCr422(s, d, size.width); });
+    forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * size.width},
+                     size.height, [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                         rowRGBToCbYCr422<stream.value>(s, d, size.width);
+                     });
     return StatusOk;
 }
 

@@ -16,16 +16,16 @@ template <class Reader>
 void imageRGBToPlanar422(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], const int32_t dstStrides[3],
                          RegionSize size, int blockEnd) {
     const int w = size.width, pairsEnd = w & ~1;
-    forEachRow({src}, {std::ptrdiff_t(srcStride)}, {dst[0], dst[1], dst[2]},
-               {std::ptrdiff_t(dstStrides[0]), std::ptrdiff_t(dstStrides[1]), std::ptrdiff_t(dstStrides[2])},
-               size.height, [&](const uint8_t* const* s, uint8_t* const* d) {
-                   convertSpan<Reader, WritePlanar422>(s, d, blockEnd, bt601::PairBlock422{});
-                   bt601::pairsExact<Reader, WritePlanar422>(s, d, blockEnd, pairsEnd, bt601::kPair128_125);
-                   if (w & 1) {
-                       const Pix p = Reader::pixel(s, pairsEnd);
-                       WritePlanar422::putLone(d, pairsEnd, bt601::lumaExact(p.r, p.g, p.b));
-                   }
-               });
+    forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst[0], dst[1], dst[2]},
+                     {std::ptrdiff_t(dstStrides[0]), std::ptrdiff_t(dstStrides[1]), std::ptrdiff_t(dstStrides[2])},
+                     {w, w / 2, w / 2}, size.height, [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                         convertSpan<Reader, WritePlanar422, stream.value>(s, d, blockEnd, bt601::PairBlock422{});
+                         bt601::pairsExact<Reader, WritePlanar422>(s, d, blockEnd, pairsEnd, bt601::kPair128_125);
+                         if (w & 1) {
+                             const Pix p = Reader::pixel(s, pairsEnd);
+                             WritePlanar422::putLone(d, pairsEnd, bt601::lumaExact(p.r, p.g, p.b));
+                         }
+                     });
 }
 
 // The checks in their order; a null stride array, which the planes cannot be

@@ -11,9 +11,9 @@ namespace {
 using namespace simd;
 
 // One row: pixels [0, vectorEnd) by the block rule, the rest exactly.
-template <class Reader, class Writer, class Rule>
+template <class Reader, class Writer, class Rule, bool Stream>
 void rowRGBToYCbCr(const uint8_t* const* s, uint8_t* const* d, int width, int vectorEnd) {
-    convertSpan<Reader, Writer>(s, d, vectorEnd, Rule{});
+    convertSpan<Reader, Writer, Stream>(s, d, vectorEnd, Rule{});
     const auto& f = ycc::Bt601StudioForward;
     for (int x = vectorEnd; x < width; ++x) {
         const Pix p = Reader::pixel(s, x);
@@ -31,8 +31,11 @@ void imageRGBToYCbCr(const uint8_t* const (&src)[NS], int32_t srcStride, uint8_t
     for (auto& v : ss) v = srcStride;
     for (auto& v : ds) v = dstStride;
     const int vectorEnd = size.width & ~(blockPixels - 1);
-    forEachRow(src, ss, dst, ds, size.height, [&](const uint8_t* const* s, uint8_t* const* d) {
-        rowRGBToYCbCr<Reader, Writer, Rule>(s, d, size.width, vectorEnd);
+    int rowBytes[ND];
+    for (int i = 0; i < ND; ++i) rowBytes[i] = Writer::bytes(i, size.width);
+    forEachRowStored(src, ss, dst, ds, rowBytes, size.height, [&](auto stream, const uint8_t* const* s,
+                                                                 uint8_t* const* d) {
+        rowRGBToYCbCr<Reader, Writer, Rule, stream.value>(s, d, size.width, vectorEnd);
     });
 }
 
@@ -41,23 +44,24 @@ using bt601::PlanarBlock444;
 
 void q5_q5RGBToYCbCr_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                             RegionSize size) {
-    imageRGBToYCbCr<ReadC3<OrderRGB>, WriteC3, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
+    imageRGBToYCbCr<ReadC3<OrderRGB, true>, WriteC3, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
 }
 
 void q5_q5RGBToYCbCr_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                              RegionSize size) {
-    imageRGBToYCbCr<ReadAC4<OrderRGB>, WriteAC4, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
+    // The rule is pixel-wise: the block may stay in the in-lane order of plain loads.
+    imageRGBToYCbCr<ReadAC4<OrderRGB, true, true>, WriteAC4<true>, Block444>({src}, srcStride, {dst}, dstStride, size, 16);
 }
 
 void q5_q5RGBToYCbCr_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], int32_t dstStride,
                               RegionSize size) {
-    imageRGBToYCbCr<ReadC3<OrderRGB>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]}, dstStride,
+    imageRGBToYCbCr<ReadC3<OrderRGB, true>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]}, dstStride,
                                                           size, 16);
 }
 
 void q5_q5RGBToYCbCr_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                int32_t dstStride, RegionSize size) {
-    imageRGBToYCbCr<ReadAC4<OrderRGB>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]},
+    imageRGBToYCbCr<ReadAC4<OrderRGB, false, true>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]},
                                                            dstStride, size, 16);
 }
 
