@@ -180,6 +180,31 @@ inline __m128i chromaBytes(__m256i crCb) {
     return _mm_shuffle_epi8(q, _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
 }
 
+// Chroma bytes of sixteen blocks from the crCb vectors of blocks 0..7 and
+// 8..15, in the order a destination asks for: Order holds the dword
+// permutation and the in-half byte shuffle that follow the pack. After the
+// pack each half holds dwords [Cr, Cb of blocks b0, b1, b0 + 4, b1 + 4 of
+// c0, the same of c1] with b0 = 0 (low half) or 2 (high half).
+struct ChromaOrder {
+    __m256i dwords, bytes;
+};
+// Cb of blocks 0..15 in the low half, Cr in the high half.
+inline ChromaOrder planarChromaOrder() {
+    return {_mm256_setr_epi32(1, 5, 3, 7, 0, 4, 2, 6),
+            _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2,
+                             3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15)};
+}
+// Cb, Cr pairs of blocks 0..15.
+inline ChromaOrder pairChromaOrder() {
+    return {_mm256_setr_epi32(1, 0, 5, 4, 3, 2, 7, 6),
+            _mm256_setr_epi8(0, 4, 1, 5, 8, 12, 9, 13, 2, 6, 3, 7, 10, 14, 11, 15, 0, 4, 1, 5, 8,
+                             12, 9, 13, 2, 6, 3, 7, 10, 14, 11, 15)};
+}
+inline __m256i chromaBytes16(__m256i c0, __m256i c1, const ChromaOrder& o) {
+    return _mm256_shuffle_epi8(
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c0, c1), o.dwords), o.bytes);
+}
+
 // Two rows of sixteen 16-bit luma lanes (lane order) to pixel-ordered bytes:
 // low 128 bits row a, high row b.
 inline __m256i lumaBytes(__m256i a, __m256i b) {
