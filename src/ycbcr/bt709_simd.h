@@ -148,8 +148,13 @@ inline __m256i chroma(__m256i x, __m256i g, const ChromaConsts& k) {
 struct ChromaInput {
     __m256i x, g;
 };
+// Each pair sum is one multiply-add of the two lanes (below 2^15: packed
+// exactly).
 inline ChromaInput pairSums(const Rgb16& c) {
-    return {_mm256_hadd_epi16(c.r, c.b), _mm256_hadd_epi16(c.g, c.g)};
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i g = _mm256_madd_epi16(c.g, one);
+    return {_mm256_packs_epi32(_mm256_madd_epi16(c.r, one), _mm256_madd_epi16(c.b, one)),
+            _mm256_packs_epi32(g, g)};
 }
 // Chroma input of 2x2 blocks from two rows of samples times 256: the column
 // sums times 32 (the average of two multiples of 256 is exact), then pair sums:
