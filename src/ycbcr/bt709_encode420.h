@@ -110,7 +110,17 @@ public:
     }
 
 private:
-    static __m256i finish(__m256i v) { return Rule::kClamp ? clamp16(v, 1, 254) : v; }
+    // Output bytes (packed with unsigned saturation), clamped to 1..254
+    // where the rule asks for it.
+    static __m256i finish(__m256i v) {
+        return Rule::kClamp ? _mm256_min_epu8(_mm256_max_epu8(v, _mm256_set1_epi8(1)),
+                                              _mm256_set1_epi8(char(254)))
+                            : v;
+    }
+    static __m128i finish(__m128i v) {
+        return Rule::kClamp ? _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(1)), _mm_set1_epi8(char(254)))
+                            : v;
+    }
 
     // Luma lanes (lane order) and the crCb vector of 16 pixels of two rows.
     struct Half {
@@ -121,26 +131,25 @@ private:
         const Rgb16 a = loadPixels<Ch, N>(p0);
         const Rgb16 b = loadPixels<Ch, N>(p1);
         const ChromaInput in = blockSums(a, b);
-        return {finish(luma(a, kl_)), finish(luma(b, kl_)),
-                finish(chroma<Rule::kSubtract, Rule::kShift>(in.x, in.g, kc_))};
+        return {luma(a, kl_), luma(b, kl_), chroma<Rule::kSubtract, Rule::kShift>(in.x, in.g, kc_)};
     }
 
     // 32 pixels of both rows: whole 32-byte luma rows and 16 blocks of chroma.
     void step32(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d, int x) const {
         const Half l = half<16>(s0 + x * Ch, s1 + x * Ch);
         const Half h = half<16>(s0 + (x + 16) * Ch, s1 + (x + 16) * Ch);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.y0 + x), lumaBytes(l.y0, h.y0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.y1 + x), lumaBytes(l.y1, h.y1));
-        d.storeChroma32(x, chromaBytes16(l.crCb, h.crCb, order_));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.y0 + x), finish(lumaBytes(l.y0, h.y0)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.y1 + x), finish(lumaBytes(l.y1, h.y1)));
+        d.storeChroma32(x, finish(chromaBytes16(l.crCb, h.crCb, order_)));
     }
 
     template <int N>
     void step(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d, int x) const {
         const Half v = half<N>(s0 + x * Ch, s1 + x * Ch);
-        const __m256i y = lumaBytes(v.y0, v.y1);
+        const __m256i y = finish(lumaBytes(v.y0, v.y1));
         storeBytes(d.y0 + x, _mm256_castsi256_si128(y), N);
         storeBytes(d.y1 + x, _mm256_extracti128_si256(y, 1), N);
-        d.template storeChroma<N>(x, chromaBytes(v.crCb));
+        d.template storeChroma<N>(x, finish(chromaBytes(v.crCb)));
     }
 
     static void exactBlock(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
