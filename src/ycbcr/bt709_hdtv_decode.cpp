@@ -86,10 +86,20 @@ private:
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
         // side by side, so that each half of the result below covers 16
         // consecutive pixels.
-        const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 0)),
-                                                  chunk<N>(s, 2), 1);
-        const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 1)),
-                                                  chunk<N>(s, 3), 1);
+        // 32 BGRA pixels instead: pairs [0, 1, 4, 5 | 2, 3, 6, 7] in a and
+        // the same of pairs 8..15 in b, the pixel order storeBgraSplit32
+        // takes.
+        constexpr bool kSplit = Ch == 4 && N == 32;
+        auto quarters = [](const uint8_t* p) {
+            return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                            0xD8);
+        };
+        const __m256i a = kSplit ? quarters(s)
+                                 : _mm256_inserti128_si256(
+                                       _mm256_castsi128_si256(chunk<N>(s, 0)), chunk<N>(s, 2), 1);
+        const __m256i b = kSplit ? quarters(s + 32)
+                                 : _mm256_inserti128_si256(
+                                       _mm256_castsi128_si256(chunk<N>(s, 1)), chunk<N>(s, 3), 1);
         // Per half and 32-bit word: Y0 of four pairs, Y1, Cb, Cr.
         const __m256i gather = _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14,
                                                 1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14);
@@ -102,7 +112,11 @@ private:
         const ChromaTerms c =
             chromaTerms(_mm256_sub_epi16(_mm256_unpacklo_epi8(chroma, zero), centre),
                         _mm256_sub_epi16(_mm256_unpackhi_epi8(chroma, zero), centre), k_);
-        storePixels<Ch, N>(d, inverse(t, c, c), alphaVec_);
+        if constexpr (kSplit) {
+            storeBgraSplit32(d, inverse(t, c, c), alphaVec_);
+        } else {
+            storePixels<Ch, N>(d, inverse(t, c, c), alphaVec_);
+        }
     }
 
     InverseConsts k_;

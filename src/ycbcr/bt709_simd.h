@@ -320,6 +320,20 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
             channel(t.even, e.r, t.odd, o.r, false)};
 }
 
+// Writes 32 pixels as B G R A from channel bytes whose halves hold the
+// pixels [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]: two
+// rounds of interleaves then leave pixels 8k..8k+7 in output vector k, with
+// no exchange of halves.
+inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
+    auto* out = reinterpret_cast<__m256i*>(d);
+    const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
+    const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
+    _mm256_storeu_si256(out, _mm256_unpacklo_epi16(bgLo, raLo));
+    _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(bgLo, raLo));
+    _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bgHi, raHi));
+    _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bgHi, raHi));
+}
+
 // Writes the first N (8, 16 or 32) pixels as B G R or B G R A.
 template <int Ch, int N>
 inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
