@@ -43,23 +43,23 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
 // and channel, added to both luma values. For B and R, t = floor(x * k / 512)
 // of one centred sample x, and the nested floors fold into one rounding
 // product: (t + 8) >> 4 = floor((x * k + 4096) / 8192), the rounding high
-// half of (4 * x) * k. G subtracts two floored terms, each the high half of
-// (16 * x) * (8 * k).
+// half of (4 * x) * k. G subtracts two floored terms: the high halves of
+// (16 * Cb') * (8 * k) and, its weight being even, of (256 * Cr') * (k / 2).
 struct ChromaOffsets {
     __m256i b, g, r;
 };
 struct PairChroma {
-    static_assert(8 * kQ13.cbG < 32768 && 8 * kQ13.crG < 32768);
+    static_assert(8 * kQ13.cbG < 32768 && kQ13.crG % 2 == 0);
     __m256i cbB = _mm256_set1_epi16(kQ13.cbB), crR = _mm256_set1_epi16(kQ13.crR),
             cbG = _mm256_set1_epi16(int16_t(8 * kQ13.cbG)),
-            crG = _mm256_set1_epi16(int16_t(8 * kQ13.crG));
+            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2));
 
     // From u256 = (Cb - 128) * 256 and v256 = (Cr - 128) * 256 per pair.
     ChromaOffsets offsets(__m256i u256, __m256i v256) const {
         const __m256i g = _mm256_sub_epi16(
             _mm256_sub_epi16(_mm256_set1_epi16(8),
                              _mm256_mulhi_epi16(_mm256_srai_epi16(u256, 4), cbG)),
-            _mm256_mulhi_epi16(_mm256_srai_epi16(v256, 4), crG));
+            _mm256_mulhi_epi16(v256, crG));
         return {_mm256_mulhrs_epi16(_mm256_srai_epi16(u256, 6), cbB), _mm256_srai_epi16(g, 4),
                 _mm256_mulhrs_epi16(_mm256_srai_epi16(v256, 6), crR)};
     }
