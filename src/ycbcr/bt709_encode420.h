@@ -87,7 +87,8 @@ public:
 
     // Converts floor(h / 2) row pairs of 2 * floor(w / 2) pixels. The vector
     // rule covers the first 16 * floor(w / 16) pixels of a pair (BGR) or
-    // 8 * floor(w / 8) (BGRA), in steps of 16 and then one of 8.
+    // 8 * floor(w / 8) (BGRA), in steps of 32, then one of 16 and one of 8
+    // as the width has them.
     void run(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
         const int vectorEnd = Ch == 3 ? (w & ~15) : (w & ~7);
         const int end = w & ~1;
