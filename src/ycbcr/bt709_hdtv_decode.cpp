@@ -44,7 +44,8 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
 // of one centred sample x, and the nested floors fold into one rounding
 // product: (t + 8) >> 4 = floor((x * k + 4096) / 8192), the rounding high
 // half of (4 * x) * k. G subtracts two floored terms: the high halves of
-// (16 * Cb') * (8 * k) and, its weight being even, of (256 * Cr') * (k / 2).
+// (16 * u) * (8 * k) and, its weight being even, of (256 * v) * (k / 2),
+// with u = Cb - 128 and v = Cr - 128.
 struct ChromaOffsets {
     __m256i b, g, r;
 };
@@ -112,10 +113,9 @@ private:
     void block(const uint8_t* s, uint8_t* d) const {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
         // side by side, so that each half of the result below covers 16
-        // consecutive pixels.
-        // 32 BGRA pixels instead: pairs [0, 1, 4, 5 | 2, 3, 6, 7] in a and
-        // the same of pairs 8..15 in b, the pixel order storeBgraSplit32
-        // takes.
+        // consecutive pixels. For 32 BGRA pixels instead pairs [0, 1, 4, 5 |
+        // 2, 3, 6, 7] in a and the same of pairs 8..15 in b: the pixel order
+        // storeBgraSplit32 takes.
         constexpr bool kSplit = Ch == 4 && N == 32;
         auto quarters = [](const uint8_t* p) {
             return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
