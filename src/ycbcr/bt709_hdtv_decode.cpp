@@ -38,6 +38,34 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
     if (Ch == 4) px[3] = alpha;
 }
 
+// The vector rule of a pixel, (16 * Y + 8 + t) >> 4 with chroma term t, is
+// Y + ((t + 8) >> 4) since 16 * Y is a multiple of 16: one offset per pair
+// and channel, added to both luma values. For B and R, t = floor(x * k / 512)
+// of one centred sample x, and the nested floors fold into one rounding
+// product: (t + 8) >> 4 = floor((x * k + 4096) / 8192), the rounding high
+// half of (4 * x) * k. G subtracts two floored terms: the high halves of
+// (16 * u) * (8 * k) and, its weight being even, of (256 * v) * (k / 2),
+// with u = Cb - 128 and v = Cr - 128.
+struct ChromaOffsets {
+    __m256i b, g, r;
+};
+struct PairChroma {
+    static_assert(8 * kQ13.cbG < 32768 && kQ13.crG % 2 == 0);
+    __m256i cbB = _mm256_set1_epi16(kQ13.cbB), crR = _mm256_set1_epi16(kQ13.crR),
+            cbG = _mm256_set1_epi16(int16_t(8 * kQ13.cbG)),
+            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2));
+
+    // From u256 = (Cb - 128) * 256 and v256 = (Cr - 128) * 256 per pair.
+    ChromaOffsets offsets(__m256i u256, __m256i v256) const {
+        const __m256i g = _mm256_sub_epi16(
+            _mm256_sub_epi16(_mm256_set1_epi16(8),
+                             _mm256_mulhi_epi16(_mm256_srai_epi16(u256, 4), cbG)),
+            _mm256_mulhi_epi16(v256, crG));
+        return {_mm256_mulhrs_epi16(_mm256_srai_epi16(u256, 6), cbB), _mm256_srai_epi16(g, 4),
+                _mm256_mulhrs_epi16(_mm256_srai_epi16(v256, 6), crR)};
+    }
+};
+
 // One packed CbYCr row: the first 8 * floor(w / 8) pixels by the vector rule
 // (steps of 32, then one of 16 and one of 8 as the width has them), the remaining pairs by the exact rule, an
 // odd last pixel by the exact rule with the previous pair's Cr (its own Cb
@@ -46,7 +74,7 @@ template <int Ch>
 class Decoder422 {
 public:
     explicit Decoder422(uint8_t alpha)
-        : k_(hdtvInverseConsts()), alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
+        : alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
 
     void row(const uint8_t* s, uint8_t* d, int w) const {
         const int vectorEnd = w & ~7, end = w & ~1;
@@ -85,27 +113,46 @@ private:
     void block(const uint8_t* s, uint8_t* d) const {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
         // side by side, so that each half of the result below covers 16
-        // consecutive pixels.
-        const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 0)),
-                                                  chunk<N>(s, 2), 1);
-        const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 1)),
-                                                  chunk<N>(s, 3), 1);
+        // consecutive pixels. For 32 BGRA pixels instead pairs [0, 1, 4, 5 |
+        // 2, 3, 6, 7] in a and the same of pairs 8..15 in b: the pixel order
+        // storeBgraSplit32 takes.
+        constexpr bool kSplit = Ch == 4 && N == 32;
+        auto quarters = [](const uint8_t* p) {
+            return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                            0xD8);
+        };
+        const __m256i a = kSplit ? quarters(s)
+                                 : _mm256_inserti128_si256(
+                                       _mm256_castsi128_si256(chunk<N>(s, 0)), chunk<N>(s, 2), 1);
+        const __m256i b = kSplit ? quarters(s + 32)
+                                 : _mm256_inserti128_si256(
+                                       _mm256_castsi128_si256(chunk<N>(s, 1)), chunk<N>(s, 3), 1);
         // Per half and 32-bit word: Y0 of four pairs, Y1, Cb, Cr.
         const __m256i gather = _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14,
                                                 1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14);
         const __m256i ga = _mm256_shuffle_epi8(a, gather), gb = _mm256_shuffle_epi8(b, gather);
         const __m256i luma = _mm256_unpacklo_epi32(ga, gb);    // [Y0 a, Y0 b, Y1 a, Y1 b]
         const __m256i chroma = _mm256_unpackhi_epi32(ga, gb);  // [Cb a, Cb b, Cr a, Cr b]
-        const __m256i zero = _mm256_setzero_si256(), centre = _mm256_set1_epi16(128);
-        const EvenOdd t{hdtvLumaTerm(_mm256_unpacklo_epi8(luma, zero)),
-                        hdtvLumaTerm(_mm256_unpackhi_epi8(luma, zero))};
-        const ChromaTerms c =
-            chromaTerms(_mm256_sub_epi16(_mm256_unpacklo_epi8(chroma, zero), centre),
-                        _mm256_sub_epi16(_mm256_unpackhi_epi8(chroma, zero), centre), k_);
-        storePixels<Ch, N>(d, inverse(t, c, c), alphaVec_);
+        const __m256i zero = _mm256_setzero_si256();
+        const EvenOdd y{_mm256_unpacklo_epi8(luma, zero), _mm256_unpackhi_epi8(luma, zero)};
+        // Each sample moved to the high byte with its top bit flipped: the
+        // centred sample times 256.
+        const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+        const ChromaOffsets c =
+            k_.offsets(_mm256_xor_si256(_mm256_unpacklo_epi8(zero, chroma), flip),
+                       _mm256_xor_si256(_mm256_unpackhi_epi8(zero, chroma), flip));
+        auto channel = [&y](__m256i o) {
+            return joinBytes(_mm256_add_epi16(y.even, o), _mm256_add_epi16(y.odd, o));
+        };
+        const Bgr32 px{channel(c.b), channel(c.g), channel(c.r)};
+        if constexpr (kSplit) {
+            storeBgraSplit32(d, px, alphaVec_);
+        } else {
+            storePixels<Ch, N>(d, px, alphaVec_);
+        }
     }
 
-    InverseConsts k_;
+    PairChroma k_;
     uint8_t alpha_;
     __m256i alphaVec_;
 };

@@ -148,8 +148,13 @@ inline __m256i chroma(__m256i x, __m256i g, const ChromaConsts& k) {
 struct ChromaInput {
     __m256i x, g;
 };
+// Each pair sum is one multiply-add of the two lanes (below 2^15: packed
+// exactly).
 inline ChromaInput pairSums(const Rgb16& c) {
-    return {_mm256_hadd_epi16(c.r, c.b), _mm256_hadd_epi16(c.g, c.g)};
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i g = _mm256_madd_epi16(c.g, one);
+    return {_mm256_packs_epi32(_mm256_madd_epi16(c.r, one), _mm256_madd_epi16(c.b, one)),
+            _mm256_packs_epi32(g, g)};
 }
 // Chroma input of 2x2 blocks from two rows of samples times 256: the column
 // sums times 32 (the average of two multiples of 256 is exact), then pair sums:
@@ -178,6 +183,31 @@ inline __m128i chromaBytes(__m256i crCb) {
     const __m128i q = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(1, 5, 0, 4, 0, 0, 0, 0)));
     return _mm_shuffle_epi8(q, _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
+}
+
+// Chroma bytes of sixteen blocks from the crCb vectors of blocks 0..7 and
+// 8..15, in the order a destination asks for: Order holds the dword
+// permutation and the in-half byte shuffle that follow the pack. After the
+// pack each half holds dwords [Cr, Cb of blocks b0, b1, b0 + 4, b1 + 4 of
+// c0, the same of c1] with b0 = 0 (low half) or 2 (high half).
+struct ChromaOrder {
+    __m256i dwords, bytes;
+};
+// Cb of blocks 0..15 in the low half, Cr in the high half.
+inline ChromaOrder planarChromaOrder() {
+    return {_mm256_setr_epi32(1, 5, 3, 7, 0, 4, 2, 6),
+            _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2,
+                             3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15)};
+}
+// Cb, Cr pairs of blocks 0..15.
+inline ChromaOrder pairChromaOrder() {
+    return {_mm256_setr_epi32(1, 0, 5, 4, 3, 2, 7, 6),
+            _mm256_setr_epi8(0, 4, 1, 5, 8, 12, 9, 13, 2, 6, 3, 7, 10, 14, 11, 15, 0, 4, 1, 5, 8,
+                             12, 9, 13, 2, 6, 3, 7, 10, 14, 11, 15)};
+}
+inline __m256i chromaBytes16(__m256i c0, __m256i c1, const ChromaOrder& o) {
+    return _mm256_shuffle_epi8(
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(c0, c1), o.dwords), o.bytes);
 }
 
 // Two rows of sixteen 16-bit luma lanes (lane order) to pixel-ordered bytes:
@@ -288,6 +318,20 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
     };
     return {channel(t.even, e.b, t.odd, o.b, false), channel(t.even, e.g, t.odd, o.g, true),
             channel(t.even, e.r, t.odd, o.r, false)};
+}
+
+// Writes 32 pixels as B G R A from channel bytes whose halves hold the
+// pixels [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]: two
+// rounds of interleaves then leave pixels 8k..8k+7 in output vector k, with
+// no exchange of halves.
+inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
+    auto* out = reinterpret_cast<__m256i*>(d);
+    const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
+    const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
+    _mm256_storeu_si256(out, _mm256_unpacklo_epi16(bgLo, raLo));
+    _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(bgLo, raLo));
+    _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bgHi, raHi));
+    _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bgHi, raHi));
 }
 
 // Writes the first N (8, 16 or 32) pixels as B G R or B G R A.

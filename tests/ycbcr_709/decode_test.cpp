@@ -293,6 +293,29 @@ TEST_P(DecodePacked, ArgumentChecksInOrder) {
                          {&dst});
 }
 
+// Every Cb, Cr pair once, with luma running through 0..255 and its mirror,
+// in rows of 512 pairs (all by the vector rule): the per-pair offsets must
+// match the per-pixel arithmetic for the whole chroma plane.
+TEST_P(DecodePacked, EveryChromaPairByTheVectorRule) {
+    const PackedForm& f = GetParam();
+    const int w = 1024, h = 128;
+    kit::Plane src(size_t(2 * w), h);
+    for (int r = 0; r < h; ++r) {
+        uint8_t* q = src.row(r);
+        for (int i = 0; i < w / 2; ++i) {
+            const int pair = r * (w / 2) + i;
+            q[4 * i] = uint8_t(pair & 255);
+            q[4 * i + 1] = uint8_t(pair * 7);
+            q[4 * i + 2] = uint8_t(pair >> 8);
+            q[4 * i + 3] = uint8_t(255 - pair * 7);
+        }
+    }
+    Checked d(size_t(w * f.channels), h, kit::Layout{});
+    for (int r = 0; r < h; ++r) expectedPackedRow(src.row(r), d.want.row(r), w, f.channels);
+    EXPECT_EQ(f.call(src.data(), src.stride32(), d.got.data(), d.got.stride32(), {w, h}), StatusOk);
+    EXPECT_TRUE(d.check(w, f.channels));
+}
+
 INSTANTIATE_TEST_SUITE_P(All, DecodePacked, ::testing::ValuesIn(kPacked),
                          [](const auto& param) { return std::string(param.param.name); });
 
