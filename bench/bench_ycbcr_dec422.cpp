@@ -7,18 +7,7 @@
 #include "bench_util.h"
 #include "vokcc.h"
 
-#ifdef VOK_PEER_LIBYUV
-#include <libyuv.h>
-#endif
-#ifdef VOK_PEER_OPENCV4
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-extern "C" {
-#include <libswscale/swscale.h>
-}
-#endif
+#include "peers.h"
 
 namespace {
 

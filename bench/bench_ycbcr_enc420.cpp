@@ -8,20 +8,7 @@
 #include "bench_util.h"
 #include "vokcc.h"
 
-#ifdef VOK_PEER_LIBYUV
-#include <libyuv/convert.h>
-#include <libyuv/convert_from_argb.h>
-#endif
-#ifdef VOK_PEER_OPENCV4
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-#ifdef VOK_PEER_LIBSWSCALE
-extern "C" {
-#include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
-}
-#endif
+#include "peers.h"
 
 namespace {
 
