@@ -15,23 +15,23 @@ using QuadPix4 = Layout<kQuadPix4>;
 using QuadPlanes3 = Layout<kQuadPlanes3>;
 using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
 
-constexpr auto quadRound = [](const auto* in, auto* out) { encQuadRound(in, out); };
-constexpr auto quadDiff = [](const auto* in, auto* out) { encQuadDiff(in, out); };
-constexpr auto quadQ16 = [](const auto* in, auto* out) { encQuadQ16(in, out); };
+constexpr auto quadRound = wide([](const auto* in, auto* out) { encQuadRound(in, out); });
+constexpr auto quadDiff = wide([](const auto* in, auto* out) { encQuadDiff(in, out); });
+constexpr auto quadQ16 = wide([](const auto* in, auto* out) { encQuadQ16(in, out); });
 template <int RY>
 constexpr auto quadQ14 = [](const auto* in, auto* out) { encQuadQ14(in, RY, out); };
 
 // The four pixels of a block with its chroma; Stride 4 writes alpha 0.
 template <int Stride, class Dec>
 constexpr auto quadDecoder(Dec dec) {
-    return [dec](const auto* in, auto* out) {
+    return wide([dec](const auto* in, auto* out) {
         const auto u = in[4] - 128;
         const auto v = in[5] - 128;
         for (int i = 0; i < 4; ++i) {
             dec(in[i], u, v, out + Stride * i);
             if constexpr (Stride == 4) out[4 * i + 3] = 0;
         }
-    };
+    });
 }
 constexpr auto decY2B = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY2A = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13A, o); };

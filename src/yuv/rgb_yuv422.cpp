@@ -15,10 +15,10 @@ using PairPlanes3 = Layout<kPairPlanes3>;
 using PairYuvPlanes = Layout<kPairYuvPlanes>;
 using PairYuyv = Layout<kPairYuyv>;
 
-constexpr auto pairRound = [](const auto* in, auto* out) { encPairRound(in, out); };
-constexpr auto pairScaled = [](const auto* in, auto* out) { encPairScaled(in, out); };
+constexpr auto pairRound = wide([](const auto* in, auto* out) { encPairRound(in, out); });
+constexpr auto pairScaled = wide([](const auto* in, auto* out) { encPairScaled(in, out); });
 template <int RT>
-constexpr auto pairSplit = [](const auto* in, auto* out) { encPairSplit(in, RT, out); };
+constexpr auto pairSplit = wide([](const auto* in, auto* out) { encPairSplit(in, RT, out); });
 template <int RY, int RD>
 constexpr auto pairQ16 = [](const auto* in, auto* out) { encPairQ16(in, RY, RD, out); };
 
@@ -26,13 +26,13 @@ constexpr auto pairQ16 = [](const auto* in, auto* out) { encPairQ16(in, RY, RD, 
 // RGBA destinations, whose fourth byte is written 0.
 template <int Stride, class Dec>
 constexpr auto pairDecoder(Dec dec) {
-    return [dec](const auto* in, auto* out) {
+    return wide([dec](const auto* in, auto* out) {
         const auto u = in[2] - 128;
         const auto v = in[3] - 128;
         dec(in[0], u, v, out);
         dec(in[1], u, v, out + Stride);
         if constexpr (Stride == 4) out[3] = out[7] = 0;
-    };
+    });
 }
 constexpr auto decY2 = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
