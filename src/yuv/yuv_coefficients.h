@@ -320,12 +320,36 @@ inline void decBlockY16(T y, T u, T v, T* out) {
 // logically). The results are not clamped here: the wide store saturates
 // every channel to 0..255, which is the clamp.
 
+// e = r kR + g (kG - 2^16) + b kB in 32-bit lanes (low and high eight
+// units), so that r kR + g kG + b kB = g 2^16 + e; |e| < 2^23.
+inline void lumaExcessQ16(H r, H g, H b, __m256i (&e)[2]) {
+    using namespace q16;
+    const __m256i krg = _mm256_set1_epi32(int32_t(uint16_t(kR)) | int32_t(uint32_t(uint16_t(kG - 65536)) << 16));
+    const __m256i kb = _mm256_set1_epi32(kB);
+    const __m256i z = _mm256_setzero_si256();
+    e[0] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r.m, g.m), krg),
+                            _mm256_madd_epi16(_mm256_unpacklo_epi16(b.m, z), kb));
+    e[1] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r.m, g.m), krg),
+                            _mm256_madd_epi16(_mm256_unpackhi_epi16(b.m, z), kb));
+}
+// (c + x) >> 16 of 32-bit lanes x (low and high eight units) as 16 bits.
+inline H shift16(int32_t c, __m256i lo, __m256i hi) {
+    const __m256i k = _mm256_set1_epi32(c);
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, k), 16),
+                              _mm256_srai_epi32(_mm256_add_epi32(hi, k), 16));
+}
+
 inline void encDiffQ16(H r, H g, H b, int32_t rY, int32_t rD, H* out) {
     using namespace q16;
-    const H dB = lin<3>({{r, -kR}, {g, -kG}, {b, 65536 - kB}}, rD, 16);  // -255..255
-    const H dR = lin<3>({{r, 65536 - kR}, {g, -kG}, {b, -kB}}, rD, 16);
-    out[0] = lin<3>({{r, kR}, {g, kG}, {b, kB}}, rY, 16);
-    out[1] = lin<1>({{dB, kU}}, 0, 16) + 128;
+    // Y = g + ((e + rY) >> 16); (x << 16) - s + rD = (x - g) 2^16 + (rD - e).
+    __m256i e[2];
+    lumaExcessQ16(r, g, b, e);
+    out[0] = g + shift16(rY, e[0], e[1]);
+    const __m256i k = _mm256_set1_epi32(rD);
+    const H f = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_sub_epi32(k, e[0]), 16),
+                                   _mm256_srai_epi32(_mm256_sub_epi32(k, e[1]), 16));
+    const H dB = b - g + f, dR = r - g + f;  // -255..255
+    out[1] = mulhi(dB, kU) + 128;
     out[2] = lin<1>({{dR, kV}}, 0, 16) + 128;
 }
 
@@ -407,16 +431,9 @@ inline void encQuadQ16(const H* p, H* out) {
     __m256i e[4][2];
     H g4 = 0;
     for (int i = 0; i < 4; ++i) {
-        const H r = p[3 * i], g = p[3 * i + 1], b = p[3 * i + 2];
-        const __m256i krg = _mm256_set1_epi32(int32_t(uint16_t(kR)) | int32_t(uint32_t(uint16_t(kG - 65536)) << 16));
-        const __m256i kb = _mm256_set1_epi32(kB);
-        const __m256i z = _mm256_setzero_si256();
-        e[i][0] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r.m, g.m), krg),
-                                   _mm256_madd_epi16(_mm256_unpacklo_epi16(b.m, z), kb));
-        e[i][1] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r.m, g.m), krg),
-                                   _mm256_madd_epi16(_mm256_unpackhi_epi16(b.m, z), kb));
-        out[i] = g + H(_mm256_packs_epi32(_mm256_srai_epi32(e[i][0], 16), _mm256_srai_epi32(e[i][1], 16)));
-        g4 = i ? g4 + g : g;
+        lumaExcessQ16(p[3 * i], p[3 * i + 1], p[3 * i + 2], e[i]);
+        out[i] = p[3 * i + 1] + shift16(0, e[i][0], e[i][1]);
+        g4 = i ? g4 + p[3 * i + 1] : p[3 * i + 1];
     }
     // ((sum << 16) - s4 + 131071) >> 16 = sum - g4 + 1 + ((65535 - e4) >> 16).
     __m256i t[2];

@@ -541,29 +541,34 @@ inline constexpr bool kIsWide<Wide<F>> = true;
 // Converts units u0..u1-1 with the form f: sixteen units per step for a
 // wide form, eight per vector step, the last few one at a time with the
 // same recipe. Every form gives a unit the same bytes on each path.
+// Flattened: loads, recipe and stores of a step are inlined into one body,
+// so the lanes stay in registers.
 template <class SL, class DL, class F>
-inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp, std::ptrdiff_t u0,
-                     std::ptrdiff_t u1, const F& f) {
+[[gnu::flatten]] inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp,
+                                      std::ptrdiff_t u0, std::ptrdiff_t u1, const F& f) {
+    // Local copies: the stores cannot change them, so they stay in registers.
+    const typename SL::SrcPtrs s = sp;
+    const typename DL::DstPtrs d = dp;
     std::ptrdiff_t u = u0;
     if constexpr (kIsWide<F>) {
         for (; u + 16 <= u1; u += 16) {
             H in[SL::kChannels], out[DL::kChannels];
-            SL::load(sp, u, in);
+            SL::load(s, u, in);
             f(in, out);
-            DL::store(dp, u, out);
+            DL::store(d, u, out);
         }
     }
     for (; u + 8 <= u1; u += 8) {
         V in[SL::kChannels], out[DL::kChannels];
-        SL::load(sp, u, in);
+        SL::load(s, u, in);
         f(in, out);
-        DL::store(dp, u, out);
+        DL::store(d, u, out);
     }
     for (; u < u1; ++u) {
         int32_t in[SL::kChannels], out[DL::kChannels];
-        SL::load(sp, u, in);
+        SL::load(s, u, in);
         f(in, out);
-        DL::store(dp, u, out);
+        DL::store(d, u, out);
     }
 }
 
