@@ -490,33 +490,37 @@ inline void decBlockY1(H y, H u, H v, H* out) {
     const Inverse& k = InvQ13A;
     const H u3 = u << 3, v3 = v << 3;
     out[0] = y + mulhi(v3, k.vr);
-    out[1] = y + mulhi(u3, -k.ug) + mulhi(v3, -k.vg);
+    out[1] = y + (mulhi(u3, -k.ug) + mulhi(v3, -k.vg));
     out[2] = y + mulhi(u3, k.ub);
 }
 
-// (x * k) >> 12 as a mulhi of x * 16.
+// The luma multiple is exact, so (2^n y + t + c) >> n = y + ((t + c) >> n):
+// the chroma terms are formed once and serve every pixel of a pair or block.
+
+// (x * k) >> 12 as a mulhi of x * 16; a lone product then halved is a mulhi
+// of x * 8.
 inline void decBlockY2(H y, H u, H v, const Inverse& k, H* out) {
-    const H y2 = y << 1, u4 = u << 4, v4 = v << 4;
-    out[0] = (y2 + mulhi(v4, k.vr)) >> 1;
-    out[1] = (y2 + mulhi(u4, -k.ug) + mulhi(v4, -k.vg)) >> 1;
-    out[2] = (y2 + mulhi(u4, k.ub)) >> 1;
+    const H u3 = u << 3, v3 = v << 3, u4 = u << 4, v4 = v << 4;
+    out[0] = y + mulhi(v3, k.vr);
+    out[1] = y + ((mulhi(u4, -k.ug) + mulhi(v4, -k.vg)) >> 1);
+    out[2] = y + mulhi(u3, k.ub);
 }
 
 // (x * k) >> 9 as a mulhi of x * 128 (-16384..16256).
 inline void decBlockY8(H y, H u, H v, H* out) {
     const Inverse& k = InvQ12;
-    const H y8 = y << 3, u7 = u << 7, v7 = v << 7;
-    out[0] = (y8 + mulhi(v7, k.vr) + 4) >> 3;
-    out[1] = (y8 - mulhi(v7, k.vg) - mulhi(u7, k.ug) + 4) >> 3;
-    out[2] = (y8 + mulhi(u7, k.ub) + 4) >> 3;
+    const H u7 = u << 7, v7 = v << 7;
+    out[0] = y + ((mulhi(v7, k.vr) + 4) >> 3);
+    out[1] = y + ((H(4) - mulhi(v7, k.vg) - mulhi(u7, k.ug)) >> 3);
+    out[2] = y + ((mulhi(u7, k.ub) + 4) >> 3);
 }
 
 inline void decBlockY16(H y, H u, H v, H* out) {
     const Inverse& k = InvQ13C;
-    const H y16 = y << 4, u7 = u << 7, v7 = v << 7;
-    out[0] = (y16 + mulhi(v7, k.vr) + 8) >> 4;
-    out[1] = (y16 - (mulhi(u7, k.ug) + mulhi(v7, k.vg)) + 8) >> 4;
-    out[2] = (y16 + mulhi(u7, k.ub) + 8) >> 4;
+    const H u7 = u << 7, v7 = v << 7;
+    out[0] = y + ((mulhi(v7, k.vr) + 8) >> 4);
+    out[1] = y + ((H(8) - (mulhi(u7, k.ug) + mulhi(v7, k.vg))) >> 4);
+    out[2] = y + ((mulhi(u7, k.ub) + 8) >> 4);
 }
 
 }  // namespace vok::yuv

@@ -325,6 +325,48 @@ constexpr Mask32 pairScatterMask(int q, int s, int k) {
     }
     return m;
 }
+// Streams of 4 or 8 bytes per unit hold whole units in each 16 bytes: one
+// shuffle per vector sorts them by channel (local channel j of the stream:
+// units of the vector at bytes j * (16 / bpu)...), and unpacks of 32-bit
+// (4 bytes per unit) or 16-bit then 32-bit groups (8 bytes per unit) join
+// the vectors into channel pairs.
+template <auto D>
+constexpr bool unitAligned(int s) {
+    return D.bpu[s] == 4 || D.bpu[s] == 8;
+}
+// Local index of channel c within its stream, or -1 if c lies elsewhere.
+template <auto D>
+constexpr int localChannel(int s, int c) {
+    if (D.ch[c].s != s) return -1;
+    int j = 0;
+    for (int i = 0; i < c; ++i) j += D.ch[i].s == s;
+    return j;
+}
+template <auto D>
+constexpr Mask32 sortMask(int s) {
+    Mask32 m{};
+    const int per = 16 / D.bpu[s];  // units per vector
+    for (int b = 0; b < 32; ++b) {
+        m[b] = -128;
+        const int j = (b % 16) / per, unit = (b % 16) % per;
+        for (int c = 0; c < int(std::size(D.ch)); ++c)
+            if (localChannel<D>(s, c) == j) m[b] = int8_t(unit * D.bpu[s] + D.ch[c].o);
+    }
+    return m;
+}
+// Whether channel pairs (2q, 2q + 1) are local pairs (2i, 2i + 1) of their
+// stream, as the sorted load needs.
+template <auto D>
+constexpr bool pairsLocal() {
+    for (int c = 0; c < int(std::size(D.ch)); ++c) {
+        if (!unitAligned<D>(D.ch[c].s)) return false;
+        const int j = localChannel<D>(D.ch[c].s, c);
+        if (j % 2 != c % 2) return false;
+        if (c % 2 == 1 && D.ch[c - 1].s != D.ch[c].s) return false;
+    }
+    return true;
+}
+
 template <Mask32 M>
 inline __m256i shuffleBy(__m256i x) {
     alignas(32) static constexpr Mask32 mask = M;
@@ -428,6 +470,38 @@ struct Layout {
     // Channels of units u..u+15 as 16-bit lanes in unit order.
     static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         constexpr int kPairs = (kChannels + 1) / 2;
+        if constexpr (pairsLocal<D>()) {
+            staticFor<kStreams>([&](auto s) {
+                constexpr int bytes = 8 * D.bpu[s];
+                constexpr Mask32 m = sortMask<D>(s);
+                const uint8_t* lo = p[s] + u * D.bpu[s];
+                __m256i v[4];
+                staticFor<bytes / 16>(
+                    [&](auto k) { v[k] = shuffleBy<m>(loadLanes<16>(lo + 16 * k, lo + bytes + 16 * k)); });
+                __m256i pr[4];  // local channel pairs (0, 1), (2, 3), ...
+                if constexpr (D.bpu[s] == 4) {
+                    pr[0] = _mm256_unpacklo_epi32(v[0], v[1]);
+                    pr[1] = _mm256_unpackhi_epi32(v[0], v[1]);
+                } else {
+                    const __m256i a = _mm256_unpacklo_epi16(v[0], v[1]), a2 = _mm256_unpackhi_epi16(v[0], v[1]);
+                    const __m256i b = _mm256_unpacklo_epi16(v[2], v[3]), b2 = _mm256_unpackhi_epi16(v[2], v[3]);
+                    pr[0] = _mm256_unpacklo_epi32(a, b);
+                    pr[1] = _mm256_unpackhi_epi32(a, b);
+                    pr[2] = _mm256_unpacklo_epi32(a2, b2);
+                    pr[3] = _mm256_unpackhi_epi32(a2, b2);
+                }
+                staticFor<kChannels>([&](auto c) {
+                    constexpr int j = localChannel<D>(s, c);
+                    if constexpr (j >= 0) {
+                        if constexpr (j % 2 == 0)
+                            out[c] = _mm256_unpacklo_epi8(pr[j / 2], _mm256_setzero_si256());
+                        else
+                            out[c] = _mm256_unpackhi_epi8(pr[j / 2], _mm256_setzero_si256());
+                    }
+                });
+            });
+            return;
+        }
         __m256i raw[kStreams][4];
         staticFor<kStreams>([&](auto s) {
             constexpr int bytes = 8 * D.bpu[s];
