@@ -392,6 +392,9 @@ inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(loadPart<Bytes>(lo)), loadPart<Bytes>(hi), 1);
 }
 
+// Bytes ahead of each source stream that the wide step asks the cache for.
+inline constexpr int kPrefetchAhead = 1024;
+
 template <auto D>
 struct Layout {
     static constexpr int kStreams = int(std::size(D.bpu));
@@ -470,6 +473,9 @@ struct Layout {
     // Channels of units u..u+15 as 16-bit lanes in unit order.
     static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         constexpr int kPairs = (kChannels + 1) / 2;
+        staticFor<kStreams>([&](auto s) {
+            _mm_prefetch(reinterpret_cast<const char*>(p[s] + u * D.bpu[s]) + kPrefetchAhead, _MM_HINT_T0);
+        });
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
                 constexpr int bytes = 8 * D.bpu[s];
