@@ -380,9 +380,12 @@ inline __m128i loadPart(const uint8_t* p) {
     else
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
-template <int Bytes>
+// NT: a non-temporal store of a full 16 bytes (p 16-byte aligned).
+template <int Bytes, bool NT = false>
 inline void storePart(uint8_t* p, __m128i x) {
-    if constexpr (Bytes >= 16)
+    if constexpr (Bytes >= 16 && NT)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), x);
+    else if constexpr (Bytes >= 16)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
     else
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);
@@ -541,7 +544,9 @@ struct Layout {
         });
     }
     // Writes the channels of units u..u+15, each saturated to 0..255; bytes
-    // no channel covers keep their contents.
+    // no channel covers keep their contents. NT stores the full 16-byte parts
+    // non-temporally: the caller makes sure they are 16-byte aligned.
+    template <bool NT = false>
     static void store(const DstPtrs& p, std::ptrdiff_t u, const H* in) {
         constexpr int kPairs = (kChannels + 1) / 2;
         __m256i pk[kPairs];
@@ -556,7 +561,7 @@ struct Layout {
                 constexpr int c = channelAt<D>(s, 0);
                 const __m256i x = _mm256_permute4x64_epi64(pk[c / 2], 0xD8);
                 const __m128i bytes = c % 2 ? _mm256_extracti128_si256(x, 1) : _mm256_castsi256_si128(x);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p[s] + u), bytes);
+                storePart<16, NT>(p[s] + u, bytes);
             } else {
                 constexpr int bytes = 8 * D.bpu[s];
                 uint8_t* lo = p[s] + u * D.bpu[s];
@@ -573,8 +578,8 @@ struct Layout {
                         constexpr Mask32 m = pairScatterMask<D>(q, s, k);
                         if constexpr (anySet(m)) acc = _mm256_or_si256(acc, shuffleBy<m>(pk[q]));
                     });
-                    storePart<part>(lo + 16 * k, _mm256_castsi256_si128(acc));
-                    storePart<part>(lo + bytes + 16 * k, _mm256_extracti128_si256(acc, 1));
+                    storePart<part, NT>(lo + 16 * k, _mm256_castsi256_si128(acc));
+                    storePart<part, NT>(lo + bytes + 16 * k, _mm256_extracti128_si256(acc, 1));
                 });
             }
         });
@@ -620,10 +625,12 @@ inline constexpr bool kIsWide<Wide<F>> = true;
 
 // Converts units u0..u1-1 with the form f: sixteen units per step for a
 // wide form, eight per vector step, the last few one at a time with the
-// same recipe. Every form gives a unit the same bytes on each path.
+// same recipe. Every form gives a unit the same bytes on each path. With NT
+// the wide steps store non-temporally (destination streams 16-byte aligned
+// at u0, whole 16-byte parts only); the caller fences.
 // Flattened: loads, recipe and stores of a step are inlined into one body,
 // so the lanes stay in registers.
-template <class SL, class DL, class F>
+template <class SL, class DL, bool NT = false, class F>
 [[gnu::flatten]] inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp,
                                       std::ptrdiff_t u0, std::ptrdiff_t u1, const F& f) {
     // Local copies: the stores cannot change them, so they stay in registers.
@@ -635,7 +642,7 @@ template <class SL, class DL, class F>
             H in[SL::kChannels], out[DL::kChannels];
             SL::load(s, u, in);
             f(in, out);
-            DL::store(d, u, out);
+            DL::template store<NT>(d, u, out);
         }
     }
     for (; u + 8 <= u1; u += 8) {
