@@ -3,16 +3,18 @@
 // Every conversion is written once, as a template over the arithmetic type T:
 // T = int32_t converts one unit (a pixel, a pair or a 2x2 block) with plain
 // scalar code, T = V converts eight units at once in the eight 32-bit lanes
-// of an AVX2 register. Both run the same integer recipe, so a unit's result
-// depends only on the recipe its position in the row is given, never on
-// whether the scalar or the vector path computed it.
+// of an AVX2 register. The main recipes also have a 16-bit form (H, in
+// yuv_coefficients.h) that converts sixteen units in 16-bit lanes, exact by
+// the ranges of its values. All run the same integer recipe, so a unit's
+// result depends only on the recipe its position in the row is given, never
+// on which path computed it.
 //
 // A layout names, for each channel of a unit, the stream (a row of one plane
 // or of a pixel-order image) it lives in and its byte offset inside the
-// unit's bytes of that stream. Eight units of a stream are read and written
-// with loads and stores of exactly their bytes; the channels are separated
-// and merged with byte shuffles and saturating packs whose masks are made at
-// compile time.
+// unit's bytes of that stream. Eight or sixteen units of a stream are read
+// and written with loads and stores of exactly their bytes; the channels are
+// separated and merged with byte shuffles, unpacks and saturating packs whose
+// masks are made at compile time.
 #pragma once
 
 #include <immintrin.h>
