@@ -630,23 +630,35 @@ inline constexpr bool kIsWide<Wide<F>> = true;
 // same recipe. Every form gives a unit the same bytes on each path. With NT
 // the wide steps store non-temporally (destination streams 16-byte aligned
 // at u0, whole 16-byte parts only); the caller fences.
-// Flattened: loads, recipe and stores of a step are inlined into one body,
-// so the lanes stay in registers.
+// The wide steps of runUnits. Flattened (except in sanitizer builds, where
+// the one huge body would only slow the compiler): loads, recipe and stores
+// of a step are inlined into one body, so the lanes stay in registers.
+#if defined(__SANITIZE_ADDRESS__)
+#define VOK_YUV_FLATTEN
+#else
+#define VOK_YUV_FLATTEN [[gnu::flatten]]
+#endif
+template <class SL, class DL, bool NT, class F>
+VOK_YUV_FLATTEN inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d,
+                                                std::ptrdiff_t u, std::ptrdiff_t u1, const F& f) {
+    for (; u + 16 <= u1; u += 16) {
+        H in[SL::kChannels], out[DL::kChannels];
+        SL::load(s, u, in);
+        f(in, out);
+        DL::template store<NT>(d, u, out);
+    }
+    return u;
+}
+#undef VOK_YUV_FLATTEN
+
 template <class SL, class DL, bool NT = false, class F>
-[[gnu::flatten]] inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp,
-                                      std::ptrdiff_t u0, std::ptrdiff_t u1, const F& f) {
+inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp, std::ptrdiff_t u0,
+                     std::ptrdiff_t u1, const F& f) {
     // Local copies: the stores cannot change them, so they stay in registers.
     const typename SL::SrcPtrs s = sp;
     const typename DL::DstPtrs d = dp;
     std::ptrdiff_t u = u0;
-    if constexpr (kIsWide<F>) {
-        for (; u + 16 <= u1; u += 16) {
-            H in[SL::kChannels], out[DL::kChannels];
-            SL::load(s, u, in);
-            f(in, out);
-            DL::template store<NT>(d, u, out);
-        }
-    }
+    if constexpr (kIsWide<F>) u = wideSteps<SL, DL, NT>(s, d, u, u1, f);
     for (; u + 8 <= u1; u += 8) {
         V in[SL::kChannels], out[DL::kChannels];
         SL::load(s, u, in);
