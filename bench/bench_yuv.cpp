@@ -1,7 +1,10 @@
 // Analog YUV conversions on whole 1080p and 4K frames. No peer library has
-// this colour model, so the reference is memcpy of the same byte volume.
+// this colour model; beside memcpy of the same byte volume, each is set
+// against this library's BT.601 YCbCr function of the same layout (column
+// "ycbcr") where one exists.
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "bench_util.h"
 #include "vokcc.h"
@@ -25,11 +28,12 @@ struct Frame {
 
 using Call = std::function<void(Frame&)>;
 
-void reg(const char* op, std::vector<PlaneShape> src, std::vector<PlaneShape> dst, Call call) {
+void reg(const char* op, std::vector<PlaneShape> src, std::vector<PlaneShape> dst, Call call,
+         const char* impl = "vokcc") {
     double bpp = 0;
     for (auto& p : src) bpp += p.halfBytes / 2.0 / p.rowDiv;
     for (auto& p : dst) bpp += p.halfBytes / 2.0 / p.rowDiv;
-    vbench::add(op, "vokcc", bpp, [=](const vbench::Frame& f) -> vbench::Body {
+    vbench::add(op, impl, bpp, [=](const vbench::Frame& f) -> vbench::Body {
         auto fr = std::make_shared<Frame>();
         fr->size = {f.width, f.height};
         for (size_t i = 0; i < src.size(); ++i) {
@@ -121,6 +125,36 @@ const bool registered = [] {
         [](Frame& f) { vokiYUV420ToRGB_8u_P3AC4R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
     reg("YUV420ToBGR_8u_P3C3R", {kPlane, kC420, kC420}, {kRgb},
         [](Frame& f) { vokiYUV420ToBGR_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
+    // The YCbCr functions of the same layouts.
+    auto ycbcr = [](const char* op, std::vector<PlaneShape> src, std::vector<PlaneShape> dst, Call call) {
+        reg(op, std::move(src), std::move(dst), std::move(call), "ycbcr");
+    };
+    ycbcr("YUVToRGB_8u_C3R", {kRgb}, {kRgb},
+          [](Frame& f) { vokiYCbCrToRGB_8u_C3R(f.s[0], f.ss[0], f.d[0], f.ds[0], f.size); });
+    ycbcr("YUVToRGB_8u_AC4R", {kRgba}, {kRgba},
+          [](Frame& f) { vokiYCbCrToRGB_8u_AC4R(f.s[0], f.ss[0], f.d[0], f.ds[0], f.size); });
+    ycbcr("YUVToRGB_8u_P3C3R", {kPlane, kPlane, kPlane}, {kRgb},
+          [](Frame& f) { vokiYCbCrToRGB_8u_P3C3R(f.s.data(), f.ss[0], f.d[0], f.ds[0], f.size); });
+    ycbcr("YUVToRGB_8u_P3R", {kPlane, kPlane, kPlane}, {kPlane, kPlane, kPlane},
+          [](Frame& f) { vokiYCbCrToRGB_8u_P3R(f.s.data(), f.ss[0], f.d.data(), f.ds[0], f.size); });
+    ycbcr("YUV422ToRGB_8u_C2C3R", {kPacked422}, {kRgb},
+          [](Frame& f) { vokiYCbCr422ToRGB_8u_C2C3R(f.s[0], f.ss[0], f.d[0], f.ds[0], f.size); });
+    ycbcr("YUV422ToRGB_8u_P3C3R", {kPlane, kC422, kC422}, {kRgb},
+          [](Frame& f) { vokiYCbCr422ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
+    ycbcr("YUV422ToRGB_8u_P3C3", {kPlane, kC422, kC422}, {kRgb},
+          [](Frame& f) { vokiYCbCr422ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
+    ycbcr("RGBToYUV420_8u_C3P3R", {kRgb}, {kPlane, kC420, kC420},
+          [](Frame& f) { vokiRGBToYCbCr420_8u_C3P3R(f.s[0], f.ss[0], f.d.data(), f.ds.data(), f.size); });
+    ycbcr("RGBToYUV420_8u_C3P3", {kRgb}, {kPlane, kC420, kC420},
+          [](Frame& f) { vokiRGBToYCbCr420_8u_C3P3R(f.s[0], f.ss[0], f.d.data(), f.ds.data(), f.size); });
+    ycbcr("BGRToYUV420_8u_AC4P3R", {kRgba}, {kPlane, kC420, kC420},
+          [](Frame& f) { vokiBGRToYCbCr420_8u_AC4P3R(f.s[0], f.ss[0], f.d.data(), f.ds.data(), f.size); });
+    ycbcr("YUV420ToRGB_8u_P3C3R", {kPlane, kC420, kC420}, {kRgb},
+          [](Frame& f) { vokiYCbCr420ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
+    ycbcr("YUV420ToRGB_8u_P3C3", {kPlane, kC420, kC420}, {kRgb},
+          [](Frame& f) { vokiYCbCr420ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
+    ycbcr("YUV420ToBGR_8u_P3C3R", {kPlane, kC420, kC420}, {kRgb},
+          [](Frame& f) { vokiYCbCr420ToBGR_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
     return true;
 }();
 

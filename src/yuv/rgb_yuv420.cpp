@@ -15,23 +15,23 @@ using QuadPix4 = Layout<kQuadPix4>;
 using QuadPlanes3 = Layout<kQuadPlanes3>;
 using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
 
-constexpr auto quadRound = [](const auto* in, auto* out) { encQuadRound(in, out); };
-constexpr auto quadDiff = [](const auto* in, auto* out) { encQuadDiff(in, out); };
-constexpr auto quadQ16 = [](const auto* in, auto* out) { encQuadQ16(in, out); };
+constexpr auto quadRound = wide([](const auto* in, auto* out) { encQuadRound(in, out); });
+constexpr auto quadDiff = wide([](const auto* in, auto* out) { encQuadDiff(in, out); });
+constexpr auto quadQ16 = wide([](const auto* in, auto* out) { encQuadQ16(in, out); });
 template <int RY>
 constexpr auto quadQ14 = [](const auto* in, auto* out) { encQuadQ14(in, RY, out); };
 
 // The four pixels of a block with its chroma; Stride 4 writes alpha 0.
 template <int Stride, class Dec>
 constexpr auto quadDecoder(Dec dec) {
-    return [dec](const auto* in, auto* out) {
+    return wide([dec](const auto* in, auto* out) {
         const auto u = in[4] - 128;
         const auto v = in[5] - 128;
         for (int i = 0; i < 4; ++i) {
             dec(in[i], u, v, out + Stride * i);
             if constexpr (Stride == 4) out[4 * i + 3] = 0;
         }
-    };
+    });
 }
 constexpr auto decY2B = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY2A = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13A, o); };
@@ -72,13 +72,27 @@ void q5_innerBGRAToYUV420_8u_AC4P3R(const uint8_t* row0, const uint8_t* row1, ui
     runUnits<QuadBgra, QuadYuvPlanes>(s, d, 0, (width & ~15) >> 1, quadDiff);
     runUnits<QuadBgra, QuadYuvPlanes>(s, d, (width & ~15) >> 1, width >> 1, quadQ16);
 }
+namespace {
+// The pixel-order decoders of a row pair; NT as in runUnits.
+template <bool NT>
+void decodeRgbBand(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                   uint8_t* d1, int n) {
+    runUnits<QuadYuvPlanes, QuadPix3, NT>({y0, y1, u, v}, {d0, d1}, 0, n, quadDecoder<3>(decY2B));
+}
+template <bool NT>
+void decodeBgrBand(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                   uint8_t* d1, int n) {
+    runUnits<QuadYuvPlanes, QuadBgr, NT>({y0, y1, u, v}, {d0, d1}, 0, n, quadDecoder<3>(decY2A));
+}
+}  // namespace
+
 void q5_inner_W2_YUV420ToRGB_8u_P3C3R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                       const uint8_t* v, uint8_t* d0, uint8_t* d1, int n) {
-    runUnits<QuadYuvPlanes, QuadPix3>({y0, y1, u, v}, {d0, d1}, 0, n, quadDecoder<3>(decY2B));
+    decodeRgbBand<false>(y0, y1, u, v, d0, d1, n);
 }
 void q5_innerYUV420ToBGR_8u_P3C3R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                                   uint8_t* d0, uint8_t* d1, int n) {
-    runUnits<QuadYuvPlanes, QuadBgr>({y0, y1, u, v}, {d0, d1}, 0, n, quadDecoder<3>(decY2A));
+    decodeBgrBand<false>(y0, y1, u, v, d0, d1, n);
 }
 void q5_innerYUV420ToRGB_8u_P3R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                                 uint8_t* r0, uint8_t* g0, uint8_t* b0, std::ptrdiff_t dstStride, int n) {
@@ -157,16 +171,40 @@ inline void decodeBands(const uint8_t* const src[3], const int32_t srcStrides[3]
     });
 }
 
+// Pixel-order destinations of at least this many bytes, with 16-byte aligned
+// rows, take non-temporal stores: such a frame leaves the caches before it
+// is read back, and the stores then skip reading the lines first. The bytes
+// are the same either way.
+inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
+
+inline bool streams(const uint8_t* dst, int32_t dstStride, int n, int bands) {
+    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
+    return aligned && int64_t(6) * n * 2 * bands >= kStreamingBytes;
+}
+
+template <class Plain, class Streaming>
+inline void decodeToPixels(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
+                           int32_t dstStride, int n, int bands, Plain plain, Streaming streaming) {
+    if (streams(dst, dstStride, n, bands)) {
+        decodeBands(src, srcStrides, dst, dstStride, n, bands, streaming);
+        _mm_sfence();
+    } else {
+        decodeBands(src, srcStrides, dst, dstStride, n, bands, plain);
+    }
+}
+
 // The store width of the destination does not change its bytes; the kernel
 // is one for aligned and unaligned destinations.
 void q5_myYUV420ToRGB_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
                                int32_t dstStride, int n, int bands) {
-    decodeBands(src, srcStrides, dst, dstStride, n, bands, q5_inner_W2_YUV420ToRGB_8u_P3C3R);
+    decodeToPixels(src, srcStrides, dst, dstStride, n, bands, q5_inner_W2_YUV420ToRGB_8u_P3C3R,
+                   decodeRgbBand<true>);
 }
 
 void q5_ownYUV420ToBGR_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
                                 int32_t dstStride, RegionSize half) {
-    decodeBands(src, srcStrides, dst, dstStride, half.width, half.height, q5_innerYUV420ToBGR_8u_P3C3R);
+    decodeToPixels(src, srcStrides, dst, dstStride, half.width, half.height, q5_innerYUV420ToBGR_8u_P3C3R,
+                   decodeBgrBand<true>);
 }
 
 void q5_myYUV420ToRGB_8u_P3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* const dst[3],

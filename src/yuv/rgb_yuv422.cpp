@@ -4,6 +4,8 @@
 // up to the last whole pair, and the odd last pixel, each with its own
 // recipe per kernel. The forms without strides convert a contiguous image of
 // at least 256 pixels and even width as one long row.
+#include <type_traits>
+
 #include "yuv/yuv_kernels.h"
 
 namespace vok::yuv {
@@ -15,10 +17,10 @@ using PairPlanes3 = Layout<kPairPlanes3>;
 using PairYuvPlanes = Layout<kPairYuvPlanes>;
 using PairYuyv = Layout<kPairYuyv>;
 
-constexpr auto pairRound = [](const auto* in, auto* out) { encPairRound(in, out); };
-constexpr auto pairScaled = [](const auto* in, auto* out) { encPairScaled(in, out); };
+constexpr auto pairRound = wide([](const auto* in, auto* out) { encPairRound(in, out); });
+constexpr auto pairScaled = wide([](const auto* in, auto* out) { encPairScaled(in, out); });
 template <int RT>
-constexpr auto pairSplit = [](const auto* in, auto* out) { encPairSplit(in, RT, out); };
+constexpr auto pairSplit = wide([](const auto* in, auto* out) { encPairSplit(in, RT, out); });
 template <int RY, int RD>
 constexpr auto pairQ16 = [](const auto* in, auto* out) { encPairQ16(in, RY, RD, out); };
 
@@ -26,13 +28,13 @@ constexpr auto pairQ16 = [](const auto* in, auto* out) { encPairQ16(in, RY, RD, 
 // RGBA destinations, whose fourth byte is written 0.
 template <int Stride, class Dec>
 constexpr auto pairDecoder(Dec dec) {
-    return [dec](const auto* in, auto* out) {
+    return wide([dec](const auto* in, auto* out) {
         const auto u = in[2] - 128;
         const auto v = in[3] - 128;
         dec(in[0], u, v, out);
         dec(in[1], u, v, out + Stride);
         if constexpr (Stride == 4) out[3] = out[7] = 0;
-    };
+    });
 }
 constexpr auto decY2 = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
@@ -41,11 +43,12 @@ constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
     decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o);
 };
 
-// Block part [0, blockEnd) pixels, pair part up to width & ~1.
-template <class SL, class DL, class B, class P>
+// Block part [0, blockEnd) pixels, pair part up to width & ~1; NT as in
+// runUnits, for the block part.
+template <class SL, class DL, bool NT = false, class B, class P>
 inline void pairsRow(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d, std::ptrdiff_t width,
                      std::ptrdiff_t blockEnd, B block, P pair) {
-    runUnits<SL, DL>(s, d, 0, blockEnd >> 1, block);
+    runUnits<SL, DL, NT>(s, d, 0, blockEnd >> 1, block);
     runUnits<SL, DL>(s, d, blockEnd >> 1, width >> 1, pair);
 }
 
@@ -100,9 +103,11 @@ void q5_innerRGBToYUV422_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[
     }
 }
 
-void q5_innerYUV422ToRGB_8u_C2C3R(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
-    pairsRow<PairYuyv, PairPix3>({src}, {dst}, width, width & ~15, pairDecoder<3>(decY2),
-                                 pairDecoder<3>(decQ16ARound));
+namespace {
+template <bool NT>
+void decodeYuyvRow(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
+    pairsRow<PairYuyv, PairPix3, NT>({src}, {dst}, width, width & ~15, pairDecoder<3>(decY2),
+                                     pairDecoder<3>(decQ16ARound));
     if (width & 1) {
         // Y and U at bytes 2w-2 and 2w-1; V is the preceding pair's.
         const uint8_t* p = src + 2 * width - 3;
@@ -111,6 +116,11 @@ void q5_innerYUV422ToRGB_8u_C2C3R(const uint8_t* src, uint8_t* dst, std::ptrdiff
         uint8_t* d = dst + 3 * (width - 1);
         for (int c = 0; c < 3; ++c) d[c] = uint8_t(o[c]);
     }
+}
+}  // namespace
+
+void q5_innerYUV422ToRGB_8u_C2C3R(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
+    decodeYuyvRow<false>(src, dst, width);
 }
 
 namespace {
@@ -124,10 +134,17 @@ inline void oddPixelDecode(const uint8_t* const src[3], uint8_t* d, std::ptrdiff
 }
 }  // namespace
 
-void q5_innerYUV422ToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
-    pairsRow<PairYuvPlanes, PairPix3>({src[0], src[1], src[2]}, {dst}, width, width & ~15,
-                                      pairDecoder<3>(decY2), pairDecoder<3>(decQ16A));
+namespace {
+template <bool NT>
+void decodePlanesRow(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
+    pairsRow<PairYuvPlanes, PairPix3, NT>({src[0], src[1], src[2]}, {dst}, width, width & ~15,
+                                          pairDecoder<3>(decY2), pairDecoder<3>(decQ16A));
     if (width & 1) oddPixelDecode<3>(src, dst, width, decQ16A);
+}
+}  // namespace
+
+void q5_innerYUV422ToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
+    decodePlanesRow<false>(src, dst, width);
 }
 
 void q5_innerYUV422ToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], std::ptrdiff_t width) {
@@ -192,6 +209,28 @@ void q5_myRGBToYUV422_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uin
     });
 }
 
+// Pixel-order destinations of at least this many bytes, with 16-byte aligned
+// rows, take non-temporal stores in the block part: such a frame leaves the
+// caches before it is read back, and the stores then skip reading the lines
+// first. The bytes are the same either way.
+inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
+
+inline bool streams(const uint8_t* dst, int32_t dstStride, std::ptrdiff_t w, int h) {
+    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
+    return aligned && int64_t(3) * w * h >= kStreamingBytes;
+}
+
+// Rows 0..h-1 by row(y, streaming), fenced after streaming.
+template <class Row>
+inline void pixelRows(uint8_t* dst, int32_t dstStride, std::ptrdiff_t w, int h, const Row& row) {
+    if (streams(dst, dstStride, w, h)) {
+        forRows(h, [&](int y) { row(y, std::true_type{}); });
+        _mm_sfence();
+    } else {
+        forRows(h, [&](int y) { row(y, std::false_type{}); });
+    }
+}
+
 void q5_myYUV422ToRGB_8u_C2C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                                int h) {
     if (w == 1) {
@@ -205,15 +244,15 @@ void q5_myYUV422ToRGB_8u_C2C3R(const uint8_t* src, int32_t srcStride, uint8_t* d
         });
         return;
     }
-    forRows(h, [&](int y) {
-        q5_innerYUV422ToRGB_8u_C2C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w);
+    pixelRows(dst, dstStride, w, h, [&](int y, auto nt) {
+        decodeYuyvRow<nt()>(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w);
     });
 }
 
 void q5_myYUV422ToRGB_8u_P3C3R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
                                int32_t dstStride, int w, int h) {
-    forRows(h, [&](int y) {
-        q5_innerYUV422ToRGB_8u_P3C3R(rows(src, srcStrides, y).data(), rowAt(dst, dstStride, y), w);
+    pixelRows(dst, dstStride, w, h, [&](int y, auto nt) {
+        decodePlanesRow<nt()>(rows(src, srcStrides, y).data(), rowAt(dst, dstStride, y), w);
     });
 }
 
@@ -248,7 +287,7 @@ void q5_myYUV422ToRGB_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], 
     q5_innerYUV422ToRGB_8u_P3R(src, dst, n);
 }
 void q5_myYUV422ToRGB_8u_P3C3(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t n) {
-    q5_innerYUV422ToRGB_8u_P3C3R(src, dst, n);
+    pixelRows(dst, 0, n, 1, [&](int, auto nt) { decodePlanesRow<nt()>(src, dst, n); });
 }
 
 }  // namespace

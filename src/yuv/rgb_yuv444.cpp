@@ -16,24 +16,24 @@ using Planes4 = Layout<kPlanes4>;
 
 // One recipe of (R, G, B) -> (Y, U, V) or (Y, U, V) -> (R, G, B), passing a
 // fourth channel through (copy) or filling it (fill), as the layouts need.
-constexpr auto blockDirect = [](const auto* in, auto* out) { encBlockDirect(in[0], in[1], in[2], out); };
-constexpr auto blockDiff = [](const auto* in, auto* out) { encBlockDiff(in[0], in[1], in[2], out); };
+constexpr auto blockDirect = wide([](const auto* in, auto* out) { encBlockDirect(in[0], in[1], in[2], out); });
+constexpr auto blockDiff = wide([](const auto* in, auto* out) { encBlockDiff(in[0], in[1], in[2], out); });
 constexpr auto directQ15 = [](const auto* in, auto* out) { encDirectQ15(in[0], in[1], in[2], out); };
 template <int RY, int RD>
-constexpr auto diffQ16 = [](const auto* in, auto* out) { encDiffQ16(in[0], in[1], in[2], RY, RD, out); };
+constexpr auto diffQ16 = wide([](const auto* in, auto* out) { encDiffQ16(in[0], in[1], in[2], RY, RD, out); });
 
 template <class F>
 constexpr auto copyAlpha(F f) {
-    return [f](const auto* in, auto* out) {
+    return wide([f](const auto* in, auto* out) {
         f(in, out);
         out[3] = in[3];
-    };
+    });
 }
 
 // Decoder recipes take U and V without their offset.
 template <class Dec>
 constexpr auto decoder(Dec dec) {
-    return [dec](const auto* in, auto* out) { dec(in[0], in[1] - 128, in[2] - 128, out); };
+    return wide([dec](const auto* in, auto* out) { dec(in[0], in[1] - 128, in[2] - 128, out); });
 }
 constexpr auto blockY1 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY1(y, u, v, o); });
 constexpr auto blockY2 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); });
@@ -163,10 +163,10 @@ void q5_ownYUVToRGB_8u_C3C4R(const uint8_t* src, int32_t srcStride, uint8_t* dst
     const int w = size.width;
     const int32_t a = alphaValue;
     auto withAlpha = [a](auto f) {
-        return [f, a](const auto* in, auto* out) {
+        return wide([f, a](const auto* in, auto* out) {
             f(in, out);
             out[3] = a;
-        };
+        });
     };
     forRows(size.height, [&](int y) {
         splitRow<Pix3, Pix4>({rowAt(src, srcStride, y)}, {rowAt(dst, dstStride, y)}, w, w & ~7,

@@ -310,4 +310,217 @@ inline void decBlockY16(T y, T u, T v, T* out) {
     out[2] = clampByte((y16 + ((u * k.ub) >> 9) + 8) >> 4);
 }
 
+// ---- 16-bit forms -------------------------------------------------------------
+// The same recipes on sixteen units in 16-bit lanes (H), used by the wide
+// step. Each is exact: a product truncated at 2^n is a mulhi of the factor
+// scaled by 2^(16-n) (the scaled factor still fits 16 bits), a product
+// rounded at 2^n with the 2^(n-1) term is a mulhrs of the factor scaled by
+// 2^(15-n), sums of products that need 32 bits go through lin(), and each
+// intermediate stays in -32768..32767 (or in 0..65535 where it is shifted
+// logically). The results are not clamped here: the wide store saturates
+// every channel to 0..255, which is the clamp.
+
+// e = r kR + g (kG - 2^16) + b kB in 32-bit lanes (low and high eight
+// units), so that r kR + g kG + b kB = g 2^16 + e; |e| < 2^23.
+inline void lumaExcessQ16(H r, H g, H b, __m256i (&e)[2]) {
+    using namespace q16;
+    const __m256i krg = _mm256_set1_epi32(int32_t(uint16_t(kR)) | int32_t(uint32_t(uint16_t(kG - 65536)) << 16));
+    const __m256i kb = _mm256_set1_epi32(kB);
+    const __m256i z = _mm256_setzero_si256();
+    e[0] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r.m, g.m), krg),
+                            _mm256_madd_epi16(_mm256_unpacklo_epi16(b.m, z), kb));
+    e[1] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r.m, g.m), krg),
+                            _mm256_madd_epi16(_mm256_unpackhi_epi16(b.m, z), kb));
+}
+// (c + x) >> 16 of 32-bit lanes x (low and high eight units) as 16 bits.
+inline H shift16(int32_t c, __m256i lo, __m256i hi) {
+    const __m256i k = _mm256_set1_epi32(c);
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, k), 16),
+                              _mm256_srai_epi32(_mm256_add_epi32(hi, k), 16));
+}
+
+inline void encDiffQ16(H r, H g, H b, int32_t rY, int32_t rD, H* out) {
+    using namespace q16;
+    // Y = g + ((e + rY) >> 16); (x << 16) - s + rD = (x - g) 2^16 + (rD - e).
+    __m256i e[2];
+    lumaExcessQ16(r, g, b, e);
+    out[0] = g + shift16(rY, e[0], e[1]);
+    const __m256i k = _mm256_set1_epi32(rD);
+    const H f = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_sub_epi32(k, e[0]), 16),
+                                   _mm256_srai_epi32(_mm256_sub_epi32(k, e[1]), 16));
+    const H dB = b - g + f, dR = r - g + f;  // -255..255
+    out[1] = mulhi(dB, kU) + 128;
+    out[2] = lin<1>({{dR, kV}}, 0, 16) + 128;
+}
+
+inline void encBlockDirect(H r, H g, H b, H* out) {
+    using namespace q15;
+    // (x * k) >> 8 as an unsigned mulhi of x * 2^8; the sum stays below 2^16.
+    const H r8 = r << 8, g8 = g << 8, b8 = b << 8;
+    out[0] = srl(mulhiU(r8, q16::kR) + mulhiU(g8, q16::kGLow) + mulhiU(b8, q16::kB), 8);
+    // (x * k) >> 9 as a signed mulhi of x * 2^7 (at most 32640).
+    const H r7 = r << 7, g7 = g << 7, b7 = b << 7;
+    out[1] = ((mulhi(r7, kUR) + mulhi(g7, kUG) + mulhi(b7, kUB)) >> 6) + 128;
+    out[2] = ((mulhi(r7, kVR) + mulhi(g7, kVG) + mulhi(b7, kVB)) >> 6) + 128;
+}
+
+// ((x * k) >> 14) as a mulhi of x * 4.
+inline H lumaDiff2(H r, H g, H b) {
+    using namespace q15;
+    return mulhi(r << 2, kR) + mulhi(g << 2, kG) + mulhi(b << 2, kB);  // 0..510
+}
+
+inline void encBlockDiff(H r, H g, H b, H* out) {
+    using namespace q15;
+    const H t = lumaDiff2(r, g, b);
+    out[0] = (t + 1) >> 1;
+    out[1] = mulhi((b << 1) - t - 1, kU) + 128;
+    out[2] = mulhi((r << 1) - t - 1, kV) + 128;
+}
+
+inline void encPairSplit(const H* p, int32_t rT, H* out) {
+    using namespace q15;
+    const H t0 = lin<2>({{p[0], kR}, {p[1], kG}}, 0, 14) + mulhi(p[2] << 2, kB);
+    const H t1 = lin<2>({{p[3], kR}, {p[4], kG}}, 0, 14) + mulhi(p[5] << 2, kB);
+    const H pl = (t0 + t1 + H(2 * rT)) >> 1;
+    out[0] = (t0 + H(rT)) >> 1;
+    out[1] = (t1 + H(rT)) >> 1;
+    out[2] = mulhi((p[2] + p[5]) - pl, kU) + 128;
+    out[3] = mulhi((p[0] + p[3]) - pl, kV) + 128;
+}
+
+// (x * k + 128) >> 8 is a mulhrs of x * 2^7; 64 times the luma, 0..16320.
+inline H lumaRound64(H r, H g, H b) {
+    using namespace q14;
+    return mulhrs(r << 7, kR) + mulhrs(g << 7, kG) + mulhrs(b << 7, kB);
+}
+
+inline void encPairRound(const H* p, H* out) {
+    using namespace q14;
+    const H l0 = lumaRound64(p[0], p[1], p[2]);
+    const H l1 = lumaRound64(p[3], p[4], p[5]);
+    const H dB = ((p[2] + p[5]) << 6) - (l0 + l1);  // -32640..32640
+    const H dR = ((p[0] + p[3]) << 6) - (l0 + l1);
+    out[0] = l0 >> 6;
+    out[1] = l1 >> 6;
+    // (d * k + 2^14) >> 15 is one mulhrs.
+    out[2] = (mulhrs(dB, kU) >> 6) + 128;
+    out[3] = (mulhrs(dR, kV) >> 6) + 128;
+}
+
+inline void encPairScaled(const H* p, H* out) {
+    using namespace q15;
+    H x[6];
+    for (int i = 0; i < 6; ++i) x[i] = (p[i] << 2) + (p[i] >> 6);  // (X * 257) >> 6, 0..1023
+    const H l0 = mulhi(x[0], kR) + mulhi(x[1], kG) + mulhi(x[2], kB);
+    const H l1 = mulhi(x[3], kR) + mulhi(x[4], kG) + mulhi(x[5], kB);
+    const H rp = (x[0] + x[3]) >> 1;
+    const H bp = (x[2] + x[5]) >> 1;
+    const H lp = l0 + l1;
+    out[0] = l0 >> 1;
+    out[1] = l1 >> 1;
+    out[2] = (mulhi(bp - lp, kU) >> 1) + 128;
+    out[3] = (mulhi(rp - lp, kV) >> 1) + 128;
+}
+
+inline void encQuadQ16(const H* p, H* out) {
+    using namespace q16;
+    // s = r kR + g kG + b kB = g 2^16 + e with e = r kR + g (kG - 2^16) + b kB,
+    // formed in 32-bit lanes: Y = g + (e >> 16), and the chroma of the block
+    // from the sum of the four e.
+    __m256i e[4][2];
+    H g4 = 0;
+    for (int i = 0; i < 4; ++i) {
+        lumaExcessQ16(p[3 * i], p[3 * i + 1], p[3 * i + 2], e[i]);
+        out[i] = p[3 * i + 1] + shift16(0, e[i][0], e[i][1]);
+        g4 = i ? g4 + p[3 * i + 1] : p[3 * i + 1];
+    }
+    // ((sum << 16) - s4 + 131071) >> 16 = sum - g4 + 1 + ((65535 - e4) >> 16).
+    __m256i t[2];
+    for (int h = 0; h < 2; ++h)
+        t[h] = _mm256_sub_epi32(_mm256_set1_epi32(65535), _mm256_add_epi32(_mm256_add_epi32(e[0][h], e[1][h]),
+                                                                         _mm256_add_epi32(e[2][h], e[3][h])));
+    const H f = H(_mm256_packs_epi32(_mm256_srai_epi32(t[0], 16), _mm256_srai_epi32(t[1], 16))) - g4 + 1;
+    H sumR, sumB;
+    quadSums(p, sumR, sumB);
+    const H dB = sumB + f, dR = sumR + f;  // -1021..1021
+    out[4] = (mulhi(dB, kU) >> 2) + 128;
+    out[5] = (lin<1>({{dR, kV}}, 0, 16) >> 2) + 128;
+}
+
+inline void encQuadRound(const H* p, H* out) {
+    using namespace q14;
+    H l[4];
+    for (int i = 0; i < 4; ++i) {
+        l[i] = lumaRound64(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        out[i] = l[i] >> 6;
+    }
+    const H h = srl((l[0] + l[1]) + (l[2] + l[3]), 1);  // the sum is below 2^16
+    H sumR, sumB;
+    quadSums(p, sumR, sumB);
+    const H dB = (sumB << 5) - h;  // -32640..32640
+    const H dR = (sumR << 5) - h;
+    out[4] = (mulhrs(dB, kU) >> 6) + 128;
+    out[5] = (mulhrs(dR, kV) >> 6) + 128;
+}
+
+inline void encQuadDiff(const H* p, H* out) {
+    using namespace q15;
+    H t[4];
+    for (int i = 0; i < 4; ++i) {
+        t[i] = lumaDiff2(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        out[i] = t[i] >> 1;
+    }
+    const H q = ((t[0] + t[1]) + (t[2] + t[3])) >> 2;
+    H sumR, sumB;
+    quadSums(p, sumR, sumB);
+    out[4] = mulhi((sumB >> 1) - q, kU) + 128;
+    out[5] = mulhi((sumR >> 1) - q, kV) + 128;
+}
+
+// Decoders: u, v in -128..127.
+inline void decQ16(H y, H u, H v, const Inverse& k, int32_t rR, int32_t rG, int32_t rB, H* out) {
+    out[0] = y + lin<1>({{v, k.vr}}, rR, 16);
+    out[1] = y + lin<2>({{u, -k.ug}, {v, -k.vg}}, rG, 16);
+    out[2] = y + lin<1>({{u, k.ub}}, rB, 16);
+}
+
+// (x * k) >> 13 as a mulhi of x * 8.
+inline void decBlockY1(H y, H u, H v, H* out) {
+    const Inverse& k = InvQ13A;
+    const H u3 = u << 3, v3 = v << 3;
+    out[0] = y + mulhi(v3, k.vr);
+    out[1] = y + (mulhi(u3, -k.ug) + mulhi(v3, -k.vg));
+    out[2] = y + mulhi(u3, k.ub);
+}
+
+// The luma multiple is exact, so (2^n y + t + c) >> n = y + ((t + c) >> n):
+// the chroma terms are formed once and serve every pixel of a pair or block.
+
+// (x * k) >> 12 as a mulhi of x * 16; a lone product then halved is a mulhi
+// of x * 8.
+inline void decBlockY2(H y, H u, H v, const Inverse& k, H* out) {
+    const H u3 = u << 3, v3 = v << 3, u4 = u << 4, v4 = v << 4;
+    out[0] = y + mulhi(v3, k.vr);
+    out[1] = y + ((mulhi(u4, -k.ug) + mulhi(v4, -k.vg)) >> 1);
+    out[2] = y + mulhi(u3, k.ub);
+}
+
+// (x * k) >> 9 as a mulhi of x * 128 (-16384..16256).
+inline void decBlockY8(H y, H u, H v, H* out) {
+    const Inverse& k = InvQ12;
+    const H u7 = u << 7, v7 = v << 7;
+    out[0] = y + ((mulhi(v7, k.vr) + 4) >> 3);
+    out[1] = y + ((H(4) - mulhi(v7, k.vg) - mulhi(u7, k.ug)) >> 3);
+    out[2] = y + ((mulhi(u7, k.ub) + 4) >> 3);
+}
+
+inline void decBlockY16(H y, H u, H v, H* out) {
+    const Inverse& k = InvQ13C;
+    const H u7 = u << 7, v7 = v << 7;
+    out[0] = y + ((mulhi(v7, k.vr) + 8) >> 4);
+    out[1] = y + ((H(8) - (mulhi(u7, k.ug) + mulhi(v7, k.vg))) >> 4);
+    out[2] = y + ((mulhi(u7, k.ub) + 8) >> 4);
+}
+
 }  // namespace vok::yuv

@@ -3,16 +3,18 @@
 // Every conversion is written once, as a template over the arithmetic type T:
 // T = int32_t converts one unit (a pixel, a pair or a 2x2 block) with plain
 // scalar code, T = V converts eight units at once in the eight 32-bit lanes
-// of an AVX2 register. Both run the same integer recipe, so a unit's result
-// depends only on the recipe its position in the row is given, never on
-// whether the scalar or the vector path computed it.
+// of an AVX2 register. The main recipes also have a 16-bit form (H, in
+// yuv_coefficients.h) that converts sixteen units in 16-bit lanes, exact by
+// the ranges of its values. All run the same integer recipe, so a unit's
+// result depends only on the recipe its position in the row is given, never
+// on which path computed it.
 //
 // A layout names, for each channel of a unit, the stream (a row of one plane
 // or of a pixel-order image) it lives in and its byte offset inside the
-// unit's bytes of that stream. Eight units of a stream are read and written
-// with loads and stores of exactly their bytes; the channels are separated
-// and merged with byte shuffles and saturating packs whose masks are made at
-// compile time.
+// unit's bytes of that stream. Eight or sixteen units of a stream are read
+// and written with loads and stores of exactly their bytes; the channels are
+// separated and merged with byte shuffles, unpacks and saturating packs whose
+// masks are made at compile time.
 #pragma once
 
 #include <immintrin.h>
@@ -63,6 +65,95 @@ inline V operator<<(V a, int n) { return _mm256_sll_epi32(a.m, _mm_cvtsi32_si128
 inline int32_t clampByte(int32_t v) { return chopByte(v); }
 inline V clampByte(V v) {
     return _mm256_min_epi32(_mm256_max_epi32(v.m, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+// Sixteen signed 16-bit lanes: the wide step converts sixteen units at once
+// where a recipe's values provably stay within 16 bits (see the H forms of
+// the recipes). Sums wrap; no recipe lets one leave -32768..32767 unless it
+// is then shifted logically (srl), where it is read as unsigned.
+struct H {
+    __m256i m;
+    H() = default;
+    H(__m256i x) : m(x) {}
+    H(int32_t c) : m(_mm256_set1_epi16(int16_t(c))) {}
+};
+inline H operator+(H a, H b) { return _mm256_add_epi16(a.m, b.m); }
+inline H operator-(H a, H b) { return _mm256_sub_epi16(a.m, b.m); }
+inline H operator>>(H a, int n) { return _mm256_sra_epi16(a.m, _mm_cvtsi32_si128(n)); }
+inline H operator<<(H a, int n) { return _mm256_sll_epi16(a.m, _mm_cvtsi32_si128(n)); }
+// Logical shift of lanes read as unsigned.
+inline H srl(H a, int n) { return _mm256_srl_epi16(a.m, _mm_cvtsi32_si128(n)); }
+// floor(a * k / 2^16), signed a and k.
+inline H mulhi(H a, int32_t k) { return _mm256_mulhi_epi16(a.m, _mm256_set1_epi16(int16_t(k))); }
+// floor(a * k / 2^16), a and k read as unsigned.
+inline H mulhiU(H a, int32_t k) { return _mm256_mulhi_epu16(a.m, _mm256_set1_epi16(int16_t(k))); }
+// floor((a * k + 2^14) / 2^15), signed a and k.
+inline H mulhrs(H a, int32_t k) { return _mm256_mulhrs_epi16(a.m, _mm256_set1_epi16(int16_t(k))); }
+inline H mullo(H a, int32_t k) { return _mm256_mullo_epi16(a.m, _mm256_set1_epi16(int16_t(k))); }
+
+// A linear term k * x for lin() below.
+struct Term {
+    H x;
+    int32_t k;
+};
+
+// floor((sum of k * x over the terms + c) / 2^n) for 1 <= n <= 16, exact
+// whenever the sum fits in 32 bits and the result in 16 bits. A factor
+// beyond 16 bits is split into m * 2^n + k' (|k'| <= 2^15); m * x is an
+// exact multiple of 2^n and is added after the shift, as is the multiple
+// of 2^n in c. The remaining sum is formed in 32-bit lanes by 16x16-bit
+// multiply-adds (pairs of terms, the constant paired with ones), shifted,
+// and narrowed back; a lone term without constant at n = 16 is one mulhi.
+template <int N>
+[[gnu::always_inline]] inline H lin(const Term (&t)[N], int32_t c, int n) {
+    H after = 0;
+    bool anyAfter = false;
+    int32_t k[N];
+    for (int i = 0; i < N; ++i) {
+        k[i] = t[i].k;
+        if (k[i] < -32768 || k[i] > 32767) {
+            const int32_t m = (k[i] + (1 << (n - 1))) >> n;
+            k[i] -= m * (1 << n);
+            const H mx = m == 1 ? t[i].x : m == -1 ? H(0) - t[i].x : m == 2 ? t[i].x + t[i].x : mullo(t[i].x, m);
+            after = anyAfter ? after + mx : mx;
+            anyAfter = true;
+        }
+    }
+    int32_t cm = c >> n, cr = c - (cm << n);  // 0 <= cr < 2^n
+    if (cr > 32767) cr -= 1 << n, ++cm;
+    H res;
+    if (N == 1 && cr == 0 && n == 16) {
+        res = mulhi(t[0].x, k[0]);
+    } else {
+        // (x0, x1), (x2, x3) ... and an odd last term with (x, 1) against (k, cr).
+        __m256i acc[2];
+        bool have = false, constDone = false;
+        for (int i = 0; i < N; i += 2) {
+            __m256i a, b, kk;
+            if (i + 1 < N) {
+                a = t[i].x.m, b = t[i + 1].x.m;
+                kk = _mm256_set1_epi32(int32_t(uint16_t(k[i])) | int32_t(uint32_t(uint16_t(k[i + 1])) << 16));
+            } else {
+                a = t[i].x.m, b = _mm256_set1_epi16(1);
+                kk = _mm256_set1_epi32(int32_t(uint16_t(k[i])) | int32_t(uint32_t(uint16_t(cr)) << 16));
+                constDone = true;
+            }
+            const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), kk);
+            const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), kk);
+            acc[0] = have ? _mm256_add_epi32(acc[0], lo) : lo;
+            acc[1] = have ? _mm256_add_epi32(acc[1], hi) : hi;
+            have = true;
+        }
+        if (!constDone && cr != 0) {
+            acc[0] = _mm256_add_epi32(acc[0], _mm256_set1_epi32(cr));
+            acc[1] = _mm256_add_epi32(acc[1], _mm256_set1_epi32(cr));
+        }
+        const __m128i sh = _mm_cvtsi32_si128(n);
+        res = _mm256_packs_epi32(_mm256_sra_epi32(acc[0], sh), _mm256_sra_epi32(acc[1], sh));
+    }
+    if (anyAfter) res = res + after;
+    if (cm != 0) res = res + H(cm);
+    return res;
 }
 
 // ---- exact-size loads and stores of one stream's eight units -------------
@@ -201,6 +292,114 @@ inline V widenFromGroup(__m256i grp) {
     return _mm256_shuffle_epi8(grp, _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())));
 }
 
+// The wide step: sixteen units, units 0-7 in the low 128-bit lane of each
+// register and units 8-15 in the high lane, so one in-lane byte shuffle
+// serves both halves. Channels travel in pairs: bytes 0-7 of a lane hold
+// channel 2q of that lane's eight units, bytes 8-15 channel 2q + 1, and
+// unpacking against zero gives both in natural unit order.
+using Mask32 = std::array<int8_t, 32>;
+constexpr bool anySet(const Mask32& m) {
+    for (int8_t b : m)
+        if (b >= 0) return true;
+    return false;
+}
+// Moves bytes of vector k of stream s to channel pair q (load).
+template <auto D>
+constexpr Mask32 pairGatherMask(int q, int s, int k) {
+    Mask32 m{};
+    for (int b = 0; b < 32; ++b) {
+        m[b] = -128;
+        const int c = 2 * q + (b % 16) / 8, unit = b % 8;
+        if (c >= int(std::size(D.ch)) || D.ch[c].s != s || D.bpu[s] == 1) continue;
+        const int src = unit * D.bpu[s] + D.ch[c].o - 16 * k;
+        if (src >= 0 && src < 16) m[b] = int8_t(src);
+    }
+    return m;
+}
+// Moves bytes of channel pair q to vector k of stream s (store).
+template <auto D>
+constexpr Mask32 pairScatterMask(int q, int s, int k) {
+    Mask32 m{};
+    for (int b = 0; b < 32; ++b) {
+        m[b] = -128;
+        const int pos = 16 * k + b % 16, c = channelAt<D>(s, pos);
+        if (c >= 0 && c / 2 == q) m[b] = int8_t(8 * (c % 2) + pos / D.bpu[s]);
+    }
+    return m;
+}
+// Streams of 4 or 8 bytes per unit hold whole units in each 16 bytes: one
+// shuffle per vector sorts them by channel (local channel j of the stream:
+// units of the vector at bytes j * (16 / bpu)...), and unpacks of 32-bit
+// (4 bytes per unit) or 16-bit then 32-bit groups (8 bytes per unit) join
+// the vectors into channel pairs.
+template <auto D>
+constexpr bool unitAligned(int s) {
+    return D.bpu[s] == 4 || D.bpu[s] == 8;
+}
+// Local index of channel c within its stream, or -1 if c lies elsewhere.
+template <auto D>
+constexpr int localChannel(int s, int c) {
+    if (D.ch[c].s != s) return -1;
+    int j = 0;
+    for (int i = 0; i < c; ++i) j += D.ch[i].s == s;
+    return j;
+}
+template <auto D>
+constexpr Mask32 sortMask(int s) {
+    Mask32 m{};
+    const int per = 16 / D.bpu[s];  // units per vector
+    for (int b = 0; b < 32; ++b) {
+        m[b] = -128;
+        const int j = (b % 16) / per, unit = (b % 16) % per;
+        for (int c = 0; c < int(std::size(D.ch)); ++c)
+            if (localChannel<D>(s, c) == j) m[b] = int8_t(unit * D.bpu[s] + D.ch[c].o);
+    }
+    return m;
+}
+// Whether channel pairs (2q, 2q + 1) are local pairs (2i, 2i + 1) of their
+// stream, as the sorted load needs.
+template <auto D>
+constexpr bool pairsLocal() {
+    for (int c = 0; c < int(std::size(D.ch)); ++c) {
+        if (!unitAligned<D>(D.ch[c].s)) return false;
+        const int j = localChannel<D>(D.ch[c].s, c);
+        if (j % 2 != c % 2) return false;
+        if (c % 2 == 1 && D.ch[c - 1].s != D.ch[c].s) return false;
+    }
+    return true;
+}
+
+template <Mask32 M>
+inline __m256i shuffleBy(__m256i x) {
+    alignas(32) static constexpr Mask32 mask = M;
+    return _mm256_shuffle_epi8(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())));
+}
+// Exactly Bytes bytes (16 or 8) to and from one lane.
+template <int Bytes>
+inline __m128i loadPart(const uint8_t* p) {
+    if constexpr (Bytes >= 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    else
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+// NT: a non-temporal store of a full 16 bytes (p 16-byte aligned).
+template <int Bytes, bool NT = false>
+inline void storePart(uint8_t* p, __m128i x) {
+    if constexpr (Bytes >= 16 && NT)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(p), x);
+    else if constexpr (Bytes >= 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);
+}
+template <int Bytes>
+inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(loadPart<Bytes>(lo)), loadPart<Bytes>(hi), 1);
+}
+
+// Bytes ahead of each source stream that the wide step asks the cache for.
+inline constexpr int kPrefetchAhead = 1024;
+
 template <auto D>
 struct Layout {
     static constexpr int kStreams = int(std::size(D.bpu));
@@ -276,6 +475,117 @@ struct Layout {
         });
         staticFor<kStreams>([&](auto s) { storeRaw<8 * D.bpu[s]>(p[s] + u * D.bpu[s], raw[s]); });
     }
+    // Channels of units u..u+15 as 16-bit lanes in unit order.
+    static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
+        constexpr int kPairs = (kChannels + 1) / 2;
+        staticFor<kStreams>([&](auto s) {
+            _mm_prefetch(reinterpret_cast<const char*>(p[s] + u * D.bpu[s]) + kPrefetchAhead, _MM_HINT_T0);
+        });
+        if constexpr (pairsLocal<D>()) {
+            staticFor<kStreams>([&](auto s) {
+                constexpr int bytes = 8 * D.bpu[s];
+                constexpr Mask32 m = sortMask<D>(s);
+                const uint8_t* lo = p[s] + u * D.bpu[s];
+                __m256i v[4];
+                staticFor<bytes / 16>(
+                    [&](auto k) { v[k] = shuffleBy<m>(loadLanes<16>(lo + 16 * k, lo + bytes + 16 * k)); });
+                __m256i pr[4];  // local channel pairs (0, 1), (2, 3), ...
+                if constexpr (D.bpu[s] == 4) {
+                    pr[0] = _mm256_unpacklo_epi32(v[0], v[1]);
+                    pr[1] = _mm256_unpackhi_epi32(v[0], v[1]);
+                } else {
+                    const __m256i a = _mm256_unpacklo_epi16(v[0], v[1]), a2 = _mm256_unpackhi_epi16(v[0], v[1]);
+                    const __m256i b = _mm256_unpacklo_epi16(v[2], v[3]), b2 = _mm256_unpackhi_epi16(v[2], v[3]);
+                    pr[0] = _mm256_unpacklo_epi32(a, b);
+                    pr[1] = _mm256_unpackhi_epi32(a, b);
+                    pr[2] = _mm256_unpacklo_epi32(a2, b2);
+                    pr[3] = _mm256_unpackhi_epi32(a2, b2);
+                }
+                staticFor<kChannels>([&](auto c) {
+                    constexpr int j = localChannel<D>(s, c);
+                    if constexpr (j >= 0) {
+                        if constexpr (j % 2 == 0)
+                            out[c] = _mm256_unpacklo_epi8(pr[j / 2], _mm256_setzero_si256());
+                        else
+                            out[c] = _mm256_unpackhi_epi8(pr[j / 2], _mm256_setzero_si256());
+                    }
+                });
+            });
+            return;
+        }
+        __m256i raw[kStreams][4];
+        staticFor<kStreams>([&](auto s) {
+            constexpr int bytes = 8 * D.bpu[s];
+            if constexpr (D.bpu[s] > 1) {
+                const uint8_t* lo = p[s] + u * D.bpu[s];
+                staticFor<(bytes + 15) / 16>([&](auto k) {
+                    raw[s][k] = loadLanes<bytes - 16 * k>(lo + 16 * k, lo + bytes + 16 * k);
+                });
+            }
+        });
+        staticFor<kPairs>([&](auto q) {
+            __m256i reg = _mm256_setzero_si256();
+            staticFor<kStreams>([&](auto s) {
+                staticFor<(8 * D.bpu[s] + 15) / 16>([&](auto k) {
+                    constexpr Mask32 m = pairGatherMask<D>(q, s, k);
+                    if constexpr (anySet(m)) reg = _mm256_or_si256(reg, shuffleBy<m>(raw[s][k]));
+                });
+            });
+            staticFor<2>([&](auto j) {
+                constexpr int c = 2 * q + j;
+                if constexpr (c < kChannels) {
+                    constexpr int s = D.ch[c].s;
+                    if constexpr (D.bpu[s] == 1)
+                        out[c] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p[s] + u)));
+                    else if constexpr (j == 0)
+                        out[c] = _mm256_unpacklo_epi8(reg, _mm256_setzero_si256());
+                    else
+                        out[c] = _mm256_unpackhi_epi8(reg, _mm256_setzero_si256());
+                }
+            });
+        });
+    }
+    // Writes the channels of units u..u+15, each saturated to 0..255; bytes
+    // no channel covers keep their contents. NT stores the full 16-byte parts
+    // non-temporally: the caller makes sure they are 16-byte aligned.
+    template <bool NT = false>
+    static void store(const DstPtrs& p, std::ptrdiff_t u, const H* in) {
+        constexpr int kPairs = (kChannels + 1) / 2;
+        __m256i pk[kPairs];
+        staticFor<kPairs>([&](auto q) {
+            if constexpr (2 * q + 1 < kChannels)
+                pk[q] = _mm256_packus_epi16(in[2 * q].m, in[2 * q + 1].m);
+            else
+                pk[q] = _mm256_packus_epi16(in[2 * q].m, _mm256_setzero_si256());
+        });
+        staticFor<kStreams>([&](auto s) {
+            if constexpr (D.bpu[s] == 1) {
+                constexpr int c = channelAt<D>(s, 0);
+                const __m256i x = _mm256_permute4x64_epi64(pk[c / 2], 0xD8);
+                const __m128i bytes = c % 2 ? _mm256_extracti128_si256(x, 1) : _mm256_castsi256_si128(x);
+                storePart<16, NT>(p[s] + u, bytes);
+            } else {
+                constexpr int bytes = 8 * D.bpu[s];
+                uint8_t* lo = p[s] + u * D.bpu[s];
+                staticFor<(bytes + 15) / 16>([&](auto k) {
+                    constexpr int part = bytes - 16 * k >= 16 ? 16 : 8;
+                    __m256i acc = _mm256_setzero_si256();
+                    if constexpr (keepsBytes<D>(s)) {
+                        alignas(16) static constexpr Mask16 keep = keepMask<D>(s, k);
+                        const __m128i km = _mm_load_si128(reinterpret_cast<const __m128i*>(keep.data()));
+                        acc = _mm256_and_si256(loadLanes<part>(lo + 16 * k, lo + bytes + 16 * k),
+                                               _mm256_broadcastsi128_si256(km));
+                    }
+                    staticFor<kPairs>([&](auto q) {
+                        constexpr Mask32 m = pairScatterMask<D>(q, s, k);
+                        if constexpr (anySet(m)) acc = _mm256_or_si256(acc, shuffleBy<m>(pk[q]));
+                    });
+                    storePart<part, NT>(lo + 16 * k, _mm256_castsi256_si128(acc));
+                    storePart<part, NT>(lo + bytes + 16 * k, _mm256_extracti128_si256(acc, 1));
+                });
+            }
+        });
+    }
     // One unit, scalar.
     static void load(const SrcPtrs& p, std::ptrdiff_t u, int32_t* out) {
         for (int c = 0; c < kChannels; ++c) out[c] = p[D.ch[c].s][u * D.bpu[D.ch[c].s] + D.ch[c].o];
@@ -301,23 +611,65 @@ private:
     }
 };
 
-// Converts units u0..u1-1 with the form f: eight units per vector step, the
-// last few one at a time with the same recipe.
-template <class SL, class DL, class F>
+// A recipe whose H form exists: runUnits gives it sixteen units per step.
+template <class F>
+struct Wide : F {};
+template <class F>
+Wide(F) -> Wide<F>;
+template <class F>
+constexpr Wide<F> wide(F f) {
+    return Wide<F>{f};
+}
+template <class F>
+inline constexpr bool kIsWide = false;
+template <class F>
+inline constexpr bool kIsWide<Wide<F>> = true;
+
+// Converts units u0..u1-1 with the form f: sixteen units per step for a
+// wide form, eight per vector step, the last few one at a time with the
+// same recipe. Every form gives a unit the same bytes on each path. With NT
+// the wide steps store non-temporally (destination streams 16-byte aligned
+// at u0, whole 16-byte parts only); the caller fences.
+// The wide steps of runUnits. Flattened (except in sanitizer builds, where
+// the one huge body would only slow the compiler): loads, recipe and stores
+// of a step are inlined into one body, so the lanes stay in registers.
+#if defined(__SANITIZE_ADDRESS__)
+#define VOK_YUV_FLATTEN
+#else
+#define VOK_YUV_FLATTEN [[gnu::flatten]]
+#endif
+template <class SL, class DL, bool NT, class F>
+VOK_YUV_FLATTEN inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d,
+                                                std::ptrdiff_t u, std::ptrdiff_t u1, const F& f) {
+    for (; u + 16 <= u1; u += 16) {
+        H in[SL::kChannels], out[DL::kChannels];
+        SL::load(s, u, in);
+        f(in, out);
+        DL::template store<NT>(d, u, out);
+    }
+    return u;
+}
+#undef VOK_YUV_FLATTEN
+
+template <class SL, class DL, bool NT = false, class F>
 inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp, std::ptrdiff_t u0,
                      std::ptrdiff_t u1, const F& f) {
+    // Local copies: the stores cannot change them, so they stay in registers.
+    const typename SL::SrcPtrs s = sp;
+    const typename DL::DstPtrs d = dp;
     std::ptrdiff_t u = u0;
+    if constexpr (kIsWide<F>) u = wideSteps<SL, DL, NT>(s, d, u, u1, f);
     for (; u + 8 <= u1; u += 8) {
         V in[SL::kChannels], out[DL::kChannels];
-        SL::load(sp, u, in);
+        SL::load(s, u, in);
         f(in, out);
-        DL::store(dp, u, out);
+        DL::store(d, u, out);
     }
     for (; u < u1; ++u) {
         int32_t in[SL::kChannels], out[DL::kChannels];
-        SL::load(sp, u, in);
+        SL::load(s, u, in);
         f(in, out);
-        DL::store(dp, u, out);
+        DL::store(d, u, out);
     }
 }
 

@@ -3,6 +3,9 @@
 // column and row left untouched with StatusSizeNotMultiple), known values,
 // argument checks.
 #include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "frame/internal.h"
 #include "yuv/yuv_kernels.h"
@@ -494,6 +497,40 @@ TEST(Yuv420Values, AlignedKernelRoundsTailLumaDownward) {
     EXPECT_EQ(lumaAt(16), t >> 14);       // still aligned
     EXPECT_EQ(lumaAt(3), (t + 2) >> 14);  // unaligned kernel, rY 2
     EXPECT_NE(t >> 14, (t + 2) >> 14);
+}
+
+// Frames whose pixel-order destination reaches 16 MiB with 16-byte aligned
+// rows are stored non-temporally; they must get the bytes of the row-pair
+// kernels (checked against the reference above), with the row padding and
+// the tail of each row (n = 1375 is not a multiple of the step) intact.
+TEST(Yuv420Large, StreamedFramesMatchTheRowPairKernels) {
+    constexpr int w = 2750, h = 2050, n = w / 2, bands = h / 2;
+    constexpr int32_t stride = 8256;  // 3 w rounded up to 16
+    kit::Rng rng(42);
+    std::vector<uint8_t> yp(size_t(w) * h), up(size_t(n) * bands), vp(size_t(n) * bands);
+    for (auto* p : {&yp, &up, &vp})
+        for (auto& b : *p) b = uint8_t(rng.next32());
+    const uint8_t* const src[3] = {yp.data(), up.data(), vp.data()};
+    const int32_t strides[3] = {w, n, n};
+    using Kernel = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*,
+                            int);
+    using Call = StatusCode (*)(const uint8_t* const[3], const int32_t[3], uint8_t*, int32_t, RegionSize);
+    const std::pair<Call, Kernel> cases[] = {
+        {vokiYUV420ToRGB_8u_P3C3R, vok::yuv::q5_inner_W2_YUV420ToRGB_8u_P3C3R},
+        {vokiYUV420ToBGR_8u_P3C3R, vok::yuv::q5_innerYUV420ToBGR_8u_P3C3R},
+    };
+    for (const auto& [call, kernel] : cases) {
+        std::vector<uint8_t> got(size_t(stride) * h + 16, 7), want(got.size(), 7);
+        const size_t skew = (16 - reinterpret_cast<std::uintptr_t>(got.data()) % 16) % 16;
+        const size_t skewWant = (16 - reinterpret_cast<std::uintptr_t>(want.data()) % 16) % 16;
+        ASSERT_EQ(call(src, strides, got.data() + skew, stride, {w, h}), StatusOk);
+        for (int j = 0; j < bands; ++j) {
+            uint8_t* d0 = want.data() + skewWant + size_t(2 * j) * stride;
+            kernel(yp.data() + size_t(2 * j) * w, yp.data() + size_t(2 * j + 1) * w, up.data() + size_t(j) * n,
+                   vp.data() + size_t(j) * n, d0, d0 + stride, n);
+        }
+        EXPECT_EQ(0, std::memcmp(got.data() + skew, want.data() + skewWant, size_t(stride) * h));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // whole-image path of the forms without strides), known values, argument
 // checks.
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "frame/internal.h"
 #include "yuv/yuv_kernels.h"
@@ -477,6 +479,55 @@ TEST(Yuv422Args, OrderAndNullStrideArrays) {
          StatusBadSize},
     };
     kit::expectArgChecks(cases, {&a, &b, &c, &d});
+}
+
+// Frames whose pixel-order destination reaches 16 MiB with 16-byte aligned
+// rows are stored non-temporally in the block part; they must get the bytes
+// of the row kernels (checked against the reference above), with the row
+// padding and the pair part and odd pixel of each row (w = 2751) intact.
+TEST(Yuv422Large, StreamedFramesMatchTheRowKernels) {
+    constexpr int w = 2751, h = 2050, c = w / 2 + 1;
+    constexpr int32_t stride = 8256;  // 3 w rounded up to 16
+    kit::Rng rng(7);
+    auto noise = [&](size_t n) {
+        std::vector<uint8_t> v(n);
+        for (auto& b : v) b = uint8_t(rng.next32());
+        return v;
+    };
+    const std::vector<uint8_t> yuyv = noise(size_t(2 * w) * h), yp = noise(size_t(w) * h),
+                               up = noise(size_t(c) * h), vp = noise(size_t(c) * h);
+    auto planes = [&](int y) {
+        return std::array<const uint8_t*, 3>{yp.data() + size_t(y) * w, up.data() + size_t(y) * c,
+                                             vp.data() + size_t(y) * c};
+    };
+    // A 16-byte aligned destination with bytes preset to 7, converted by
+    // call, then compared with the rows converted by row.
+    auto expectSame = [&](size_t bytes, int rows, int32_t rowStride, auto call, auto row) {
+        std::vector<uint8_t> got(bytes + 16, 7), want(bytes + 16, 7);
+        auto aligned = [](std::vector<uint8_t>& b) {
+            return b.data() + (16 - reinterpret_cast<std::uintptr_t>(b.data()) % 16) % 16;
+        };
+        uint8_t* g = aligned(got);
+        uint8_t* e = aligned(want);
+        ASSERT_EQ(call(g), StatusOk);
+        for (int y = 0; y < rows; ++y) row(y, e + size_t(y) * rowStride);
+        EXPECT_EQ(0, std::memcmp(g, e, bytes));
+    };
+    const int32_t planeStrides[3] = {w, c, c};
+    const uint8_t* const src[3] = {yp.data(), up.data(), vp.data()};
+    expectSame(
+        size_t(stride) * h, h, stride,
+        [&](uint8_t* d) { return vokiYUV422ToRGB_8u_C2C3R(yuyv.data(), 2 * w, d, stride, {w, h}); },
+        [&](int y, uint8_t* d) { vok::yuv::q5_innerYUV422ToRGB_8u_C2C3R(yuyv.data() + size_t(y) * 2 * w, d, w); });
+    expectSame(
+        size_t(stride) * h, h, stride,
+        [&](uint8_t* d) { return vokiYUV422ToRGB_8u_P3C3R(src, planeStrides, d, stride, {w, h}); },
+        [&](int y, uint8_t* d) { vok::yuv::q5_innerYUV422ToRGB_8u_P3C3R(planes(y).data(), d, w); });
+    // Even width: the whole contiguous image as one row.
+    expectSame(
+        size_t(3) * (w - 1) * h, 1, 0,
+        [&](uint8_t* d) { return vokiYUV422ToRGB_8u_P3C3(src, d, {w - 1, h}); },
+        [&](int, uint8_t* d) { vok::yuv::q5_innerYUV422ToRGB_8u_P3C3R(src, d, std::ptrdiff_t(w - 1) * h); });
 }
 
 }  // namespace
