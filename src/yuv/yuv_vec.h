@@ -630,17 +630,10 @@ inline constexpr bool kIsWide<Wide<F>> = true;
 // same recipe. Every form gives a unit the same bytes on each path. With NT
 // the wide steps store non-temporally (destination streams 16-byte aligned
 // at u0, whole 16-byte parts only); the caller fences.
-// The wide steps of runUnits. Flattened (except in sanitizer builds, where
-// the one huge body would only slow the compiler): loads, recipe and stores
-// of a step are inlined into one body, so the lanes stay in registers.
-#if defined(__SANITIZE_ADDRESS__)
-#define VOK_YUV_FLATTEN
-#else
-#define VOK_YUV_FLATTEN [[gnu::flatten]]
-#endif
+// The wide steps of runUnits: loads, recipe and stores of sixteen units.
 template <class SL, class DL, bool NT, class F>
-VOK_YUV_FLATTEN inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d,
-                                                std::ptrdiff_t u, std::ptrdiff_t u1, const F& f) {
+inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d,
+                                std::ptrdiff_t u, std::ptrdiff_t u1, const F& f) {
     for (; u + 16 <= u1; u += 16) {
         H in[SL::kChannels], out[DL::kChannels];
         SL::load(s, u, in);
@@ -649,7 +642,6 @@ VOK_YUV_FLATTEN inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, c
     }
     return u;
 }
-#undef VOK_YUV_FLATTEN
 
 template <class SL, class DL, bool NT = false, class F>
 inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs& dp, std::ptrdiff_t u0,
