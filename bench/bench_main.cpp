@@ -1,6 +1,11 @@
 // Runs every registered case and prints one table: for each operation and
 // frame, megapixels per second of vokcc, of each peer, and of memcpy moving
 // the same bytes. --csv=FILE writes the same figures as CSV.
+//
+// Each case runs three times (unless --benchmark_repetitions says otherwise),
+// the cases interleaved in random order, and the table keeps the best of the
+// repetitions: on a shared machine other work only ever slows a run down, so
+// the fastest repetition is the steadiest estimate of what the code can do.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -18,11 +23,19 @@ std::set<std::string>& referenced() {
     static std::set<std::string> s;
     return s;
 }
+// Table rows ("op @ frame") in registration order.
+std::vector<std::string>& rowOrder() {
+    static std::vector<std::string> v;
+    return v;
+}
 }  // namespace
 
 void add(const std::string& op, const std::string& impl, double bytesPerPixel, Setup setup) {
     for (const Frame& f : kFrames) {
         const std::string name = op + "/" + impl + "/" + f.name;
+        const std::string key = op + " @ " + f.name;
+        if (std::find(rowOrder().begin(), rowOrder().end(), key) == rowOrder().end())
+            rowOrder().push_back(key);
         benchmark::RegisterBenchmark(name.c_str(), [setup, f](benchmark::State& st) {
             Body body = setup(f);
             if (!body) {
@@ -58,6 +71,7 @@ public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate) continue;
             const std::string n = r.benchmark_name();
             const auto a = n.find('/'), b = n.find('/', a + 1);
             if (a == std::string::npos || b == std::string::npos) continue;
@@ -67,8 +81,8 @@ public:
                 auto it = r.counters.find("items_per_second");
                 if (it != r.counters.end()) mps = double(it->second) / 1e6;
             }
-            rows_[key][n.substr(a + 1, b - a - 1)] = mps;
-            if (order_.insert(key).second) keys_.push_back(key);
+            double& cell = rows_[key][n.substr(a + 1, b - a - 1)];
+            cell = std::max(cell, mps);
             std::fprintf(stderr, ".");
         }
     }
@@ -91,8 +105,10 @@ public:
             for (const char* c : cols) std::fprintf(csv, ",%s", c);
             std::fprintf(csv, "\n");
         }
-        for (const auto& key : keys_) {
-            const auto& row = rows_[key];
+        for (const auto& key : rowOrder()) {
+            const auto found = rows_.find(key);
+            if (found == rows_.end()) continue;
+            const auto& row = found->second;
             std::printf("%-52s", key.c_str());
             double best = 0;
             for (const char* c : cols) {
@@ -120,8 +136,6 @@ public:
 
 private:
     std::string csv_;
-    std::set<std::string> order_;
-    std::vector<std::string> keys_;
     std::map<std::string, std::map<std::string, double>> rows_;
 };
 
@@ -131,9 +145,21 @@ private:
 int main(int argc, char** argv) {
     std::string csv;
     std::vector<char*> args;
+    bool repetitions = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]).rfind("--csv=", 0) == 0) csv = argv[i] + 6;
-        else args.push_back(argv[i]);
+        const std::string a = argv[i];
+        if (a.rfind("--csv=", 0) == 0) {
+            csv = argv[i] + 6;
+            continue;
+        }
+        if (a.rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
+        args.push_back(argv[i]);
+    }
+    static char reps[] = "--benchmark_repetitions=3";
+    static char shuffle[] = "--benchmark_enable_random_interleaving=true";
+    if (!repetitions) {
+        args.push_back(reps);
+        args.push_back(shuffle);
     }
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
