@@ -291,32 +291,32 @@ struct Truncating {
     // Chroma lanes hold C - 128 (see packChroma).
     static constexpr bool kCentredChroma = true;
 
-    __m256i kr, kg, kb, hi, k256, cb[3], cr[3];
+    __m256i kr, kg, kb, k256, cb[3], cr[3];
     Truncating()
         : kr(splat16(ycc::Bt601LumaQ15.r)),
           kg(splat16(ycc::Bt601LumaQ15.g)),
           kb(splat16(ycc::Bt601LumaQ15.b)),
-          hi(splat16(0xFF00)),
           k256(splat16(256)),
           cb{splat16(ycc::Bt601StudioForward.cb.r), splat16(ycc::Bt601StudioForward.cb.g),
              splat16(ycc::Bt601StudioForward.cb.b)},
           cr{splat16(ycc::Bt601StudioForward.cr.r), splat16(ycc::Bt601StudioForward.cr.g),
              splat16(ycc::Bt601StudioForward.cr.b)} {}
 
-    // Luma of a block without widening shuffles: X << 8 of the even pixels
-    // by a shift, of the odd ones by a mask, so that each 16-bit lane holds
-    // one pixel's sum floor(cR R/256) + floor(cG G/256) + floor(cB B/256)
-    // (below 2^15); the odd results go back into the high byte.
+    // Luma of a block in two halves (the low and the high eight pixels of
+    // each lane): X << 8 by unpacking under zero bytes, so each 16-bit lane
+    // holds one pixel's sum floor(cR R/256) + floor(cG G/256) + floor(cB B/256)
+    // (below 2^15); the pack of the two halves restores the byte order.
     template <class P>
     VOK_ENC420_INLINE __m256i lumaPlanes(const P& p) const {
+        const __m256i z = _mm256_setzero_si256();
         auto y16 = [&](__m256i r8, __m256i g8, __m256i b8) {
             const __m256i t = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(r8, kr), _mm256_mulhi_epu16(g8, kg)),
                                                _mm256_mulhi_epu16(b8, kb));
             return _mm256_mulhrs_epi16(t, k256);  // (t + 64) >> 7 = Y - 16
         };
-        const __m256i e = y16(_mm256_slli_epi16(p.r, 8), _mm256_slli_epi16(p.g, 8), _mm256_slli_epi16(p.b, 8));
-        const __m256i o = y16(_mm256_and_si256(p.r, hi), _mm256_and_si256(p.g, hi), _mm256_and_si256(p.b, hi));
-        return _mm256_add_epi8(_mm256_or_si256(e, _mm256_slli_epi16(o, 8)), _mm256_set1_epi8(16));
+        const __m256i lo = y16(_mm256_unpacklo_epi8(z, p.r), _mm256_unpacklo_epi8(z, p.g), _mm256_unpacklo_epi8(z, p.b));
+        const __m256i hi = y16(_mm256_unpackhi_epi8(z, p.r), _mm256_unpackhi_epi8(z, p.g), _mm256_unpackhi_epi8(z, p.b));
+        return _mm256_add_epi8(_mm256_packus_epi16(lo, hi), _mm256_set1_epi8(16));
     }
 
     // floor(c S / 2048): the signed high half of (S << 5) * c; C - 128.
@@ -406,6 +406,21 @@ VOK_ENC420_INLINE __m256i packChroma(const Chroma& c) {
         return _mm256_xor_si256(_mm256_packs_epi16(c.cb, c.cr), _mm256_set1_epi8(char(0x80)));
     else
         return _mm256_packus_epi16(c.cb, c.cr);
+}
+
+// The Cb bytes of a block's 16 cells in lane 0 and the Cr bytes in lane 1,
+// in cell order; with Quad the cells come from a quad-order block.
+template <class Rule, bool Quad = false>
+VOK_ENC420_INLINE __m256i chromaPlanes(const Chroma& c) {
+    // Per lane Cb 8 | Cr 8; the qword permute gathers the Cb of both lanes
+    // in lane 0 and the Cr in lane 1, which is cell order for a pixel-order
+    // block.
+    const __m256i o = _mm256_permute4x64_epi64(packChroma<Rule>(c), 0xD8);
+    if constexpr (!Quad) return o;
+    // Quad order: lane 0 held cells 0, 1, 4, 5, 8, 9, 12, 13 and lane 1 the
+    // others; one byte shuffle per lane puts the pairs of cells in order.
+    return _mm256_shuffle_epi8(o, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                                   1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
 }
 
 // ---- exact rule ----------------------------------------------------------

@@ -63,22 +63,7 @@ struct ThreePlanes {
     // cells come from a quad-order block.
     template <class Rule, bool Quad = false>
     static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
-        const __m256i p = packChroma<Rule>(c);
-        if constexpr (Quad) {
-            // Per lane Cb 8 | Cr 8, lane 0 holding cells 0, 1, 4, 5, 8, 9, 12,
-            // 13 and lane 1 the others: the qword permute gathers the Cb of
-            // both lanes in lane 0 and the Cr in lane 1, and one byte shuffle
-            // per lane puts the pairs of cells in order.
-            const __m256i o = _mm256_shuffle_epi8(
-                _mm256_permute4x64_epi64(p, 0xD8),
-                _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
-                                 11, 4, 5, 12, 13, 6, 7, 14, 15));
-            storeBytes(r.cb + x / 2, _mm256_castsi256_si128(o), n / 2);
-            storeBytes(r.cr + x / 2, _mm256_extracti128_si256(o, 1), n / 2);
-            return;
-        }
-        // packus: per lane Cb 8 | Cr 8; the qword permute gives Cb 0..15 | Cr 0..15.
-        const __m256i o = _mm256_permute4x64_epi64(p, 0xD8);
+        const __m256i o = chromaPlanes<Rule, Quad>(c);
         storeBytes(r.cb + x / 2, _mm256_castsi256_si128(o), n / 2);
         storeBytes(r.cr + x / 2, _mm256_extracti128_si256(o, 1), n / 2);
     }
