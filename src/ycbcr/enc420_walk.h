@@ -170,7 +170,7 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
             storeBytes(y + x, luma(rule, a), n < 32 ? n : 32);
             if (n > 32) storeBytes(y + x + 32, luma(rule, b), 32);
             const Chroma c = rule.chroma(sums4x1(a, b));
-            // packus: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
+            // Packed: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
             // then 4..7 in lane 1); gather them to Cb 0..15 | Cr 0..15.
             const __m256i p = _mm256_permutevar8x32_epi32(
                 packChroma<Truncating>(c), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
