@@ -98,19 +98,23 @@ struct Planes {
     __m256i c[3];
 };
 
-// pshufb masks of the 3-byte layout: mask [c][k] moves byte c of each of the
-// 16 pixels of a 48-byte group out of its 16-byte chunk k (0x80 elsewhere).
+// Masks of the 3-byte layout. Byte j of a 48-byte group of 16 pixels is
+// channel j % 3 of pixel j / 3, and chunk k holds j = 16k .. 16k + 15, so at
+// each offset i exactly one chunk holds channel c (the one with
+// (16k + i) % 3 == c): select[c][k] keeps those bytes of chunk k (0xFF), and
+// after merging the three, gather[c] moves pixel q's byte, at offset
+// (3q + c) % 16, to byte q.
 struct C3Masks {
-    alignas(32) uint8_t m[3][3][32];
+    alignas(32) uint8_t select[3][3][32];
+    alignas(32) uint8_t gather[3][32];
 };
 constexpr C3Masks makeC3Masks() {
     C3Masks t{};
     for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 32; ++i) {
-                const int s = 3 * (i % 16) + c;
-                t.m[c][k][i] = uint8_t(s / 16 == k ? s % 16 : 0x80);
-            }
+        for (int i = 0; i < 32; ++i) {
+            for (int k = 0; k < 3; ++k) t.select[c][k][i] = uint8_t((16 * k + i % 16) % 3 == c ? 0xFF : 0);
+            t.gather[c][i] = uint8_t((3 * (i % 16) + c) % 16);
+        }
     return t;
 }
 inline constexpr C3Masks kC3Masks = makeC3Masks();
@@ -168,16 +172,21 @@ VOK_ENC420_INLINE Planes deinterleave3(const uint8_t* p, int n) {
     const __m256i a = loadDwords(p, d);            // chunks 0, 1
     const __m256i b = loadDwords(p + 32, d - 8);   // chunks 2, 3
     const __m256i c = loadDwords(p + 64, d - 16);  // chunks 4, 5
-    // Lane 0 takes chunks 0..2 (pixels 0..15), lane 1 chunks 3..5 (16..31).
-    const __m256i x[3] = {_mm256_permute2x128_si256(a, b, 0x30),
-                          _mm256_permute2x128_si256(a, c, 0x21),
-                          _mm256_permute2x128_si256(b, c, 0x30)};
+    // Lane 0 takes chunks 0..2 (pixels 0..15), lane 1 chunks 3..5 (16..31);
+    // the first and the last are dword blends, only the middle one crosses
+    // lanes.
+    const __m256i x[3] = {_mm256_blend_epi32(a, b, 0xF0), _mm256_permute2x128_si256(a, c, 0x21),
+                          _mm256_blend_epi32(b, c, 0xF0)};
+    // Each channel: its bytes of the three chunks merged by masks (plain
+    // logic, no shuffle unit), then one byte shuffle per lane.
     Planes out;
-    for (int ch = 0; ch < 3; ++ch)
-        out.c[ch] =
-            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x[0], load32(kC3Masks.m[ch][0])),
-                                            _mm256_shuffle_epi8(x[1], load32(kC3Masks.m[ch][1]))),
-                            _mm256_shuffle_epi8(x[2], load32(kC3Masks.m[ch][2])));
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m256i m = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(x[0], load32(kC3Masks.select[ch][0])),
+                            _mm256_and_si256(x[1], load32(kC3Masks.select[ch][1]))),
+            _mm256_and_si256(x[2], load32(kC3Masks.select[ch][2])));
+        out.c[ch] = _mm256_shuffle_epi8(m, load32(kC3Masks.gather[ch]));
+    }
     return out;
 }
 
