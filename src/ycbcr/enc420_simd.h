@@ -98,19 +98,23 @@ struct Planes {
     __m256i c[3];
 };
 
-// pshufb masks of the 3-byte layout: mask [c][k] moves byte c of each of the
-// 16 pixels of a 48-byte group out of its 16-byte chunk k (0x80 elsewhere).
+// Masks of the 3-byte layout. Byte j of a 48-byte group of 16 pixels is
+// channel j % 3 of pixel j / 3, and chunk k holds j = 16k .. 16k + 15, so at
+// each offset i exactly one chunk holds channel c (the one with
+// (16k + i) % 3 == c): select[c][k] keeps those bytes of chunk k (0xFF), and
+// after merging the three, gather[c] moves pixel q's byte, at offset
+// (3q + c) % 16, to byte q.
 struct C3Masks {
-    alignas(32) uint8_t m[3][3][32];
+    alignas(32) uint8_t select[3][3][32];
+    alignas(32) uint8_t gather[3][32];
 };
 constexpr C3Masks makeC3Masks() {
     C3Masks t{};
     for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 32; ++i) {
-                const int s = 3 * (i % 16) + c;
-                t.m[c][k][i] = uint8_t(s / 16 == k ? s % 16 : 0x80);
-            }
+        for (int i = 0; i < 32; ++i) {
+            for (int k = 0; k < 3; ++k) t.select[c][k][i] = uint8_t((16 * k + i % 16) % 3 == c ? 0xFF : 0);
+            t.gather[c][i] = uint8_t((3 * (i % 16) + c) % 16);
+        }
     return t;
 }
 inline constexpr C3Masks kC3Masks = makeC3Masks();
@@ -168,16 +172,21 @@ VOK_ENC420_INLINE Planes deinterleave3(const uint8_t* p, int n) {
     const __m256i a = loadDwords(p, d);            // chunks 0, 1
     const __m256i b = loadDwords(p + 32, d - 8);   // chunks 2, 3
     const __m256i c = loadDwords(p + 64, d - 16);  // chunks 4, 5
-    // Lane 0 takes chunks 0..2 (pixels 0..15), lane 1 chunks 3..5 (16..31).
-    const __m256i x[3] = {_mm256_permute2x128_si256(a, b, 0x30),
-                          _mm256_permute2x128_si256(a, c, 0x21),
-                          _mm256_permute2x128_si256(b, c, 0x30)};
+    // Lane 0 takes chunks 0..2 (pixels 0..15), lane 1 chunks 3..5 (16..31);
+    // the first and the last are dword blends, only the middle one crosses
+    // lanes.
+    const __m256i x[3] = {_mm256_blend_epi32(a, b, 0xF0), _mm256_permute2x128_si256(a, c, 0x21),
+                          _mm256_blend_epi32(b, c, 0xF0)};
+    // Each channel: its bytes of the three chunks merged by masks (plain
+    // logic, no shuffle unit), then one byte shuffle per lane.
     Planes out;
-    for (int ch = 0; ch < 3; ++ch)
-        out.c[ch] =
-            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x[0], load32(kC3Masks.m[ch][0])),
-                                            _mm256_shuffle_epi8(x[1], load32(kC3Masks.m[ch][1]))),
-                            _mm256_shuffle_epi8(x[2], load32(kC3Masks.m[ch][2])));
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m256i m = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(x[0], load32(kC3Masks.select[ch][0])),
+                            _mm256_and_si256(x[1], load32(kC3Masks.select[ch][1]))),
+            _mm256_and_si256(x[2], load32(kC3Masks.select[ch][2])));
+        out.c[ch] = _mm256_shuffle_epi8(m, load32(kC3Masks.gather[ch]));
+    }
     return out;
 }
 
@@ -271,39 +280,61 @@ struct Chroma {
     __m256i cb, cr;
 };
 
+// Keeps v in a register as computed before a loop: the compiler may spill
+// it, but it does not rebuild the constant inside the loop.
+VOK_ENC420_INLINE __m256i pinned(__m256i v) {
+    asm("" : "+x"(v));
+    return v;
+}
+inline __m256i splat16(int v) { return pinned(_mm256_set1_epi16(int16_t(v))); }
+
 // Truncating rule: every term floored on its own.
 //   Y = (floor(8422 R/256) + floor(16515 G/256) + floor(3212 B/256) + 2112) >> 7
 //   C = (floor(cR SR/2048) + floor(cG SG/2048) + floor(cB SB/2048) + 16448) >> 7
 // with the Q16 chroma weights; 2112 = 16.5 * 128, 16448 = 128.5 * 128.
+// Both offsets are k * 128 + 64, and (t + 64) >> 7 is the rounded high half
+// of t * 256 (one multiply in place of an add and a shift), so the results
+// are taken as Y - 16 and C - 128, and the constant is added to the bytes.
+// A rule object holds its constants; make one per image, outside the loops.
 struct Truncating {
-    static constexpr int kLumaOffset = 2112, kChromaOffset = 16448, kShift = 7;
-    static constexpr bool kUnpackLuma = true;
+    // Chroma lanes hold C - 128 (see packChroma).
+    static constexpr bool kCentredChroma = true;
 
-    // floor(c X / 256): the unsigned high half of (X << 8) * c.
-    static __m256i lumaHalf(__m256i r8, __m256i g8, __m256i b8) {
-        const ycc::Weights3& w = ycc::Bt601LumaQ15;
-        __m256i s = _mm256_add_epi16(_mm256_mulhi_epu16(r8, _mm256_set1_epi16(int16_t(w.r))),
-                                     _mm256_mulhi_epu16(g8, _mm256_set1_epi16(int16_t(w.g))));
-        s = _mm256_add_epi16(s, _mm256_mulhi_epu16(b8, _mm256_set1_epi16(int16_t(w.b))));
-        return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
-    }
-    // From 16-bit lanes holding an even pixel in the low byte and an odd one
-    // in the high byte: X << 8 of the even and of the odd pixel.
-    static __m256i even(__m256i p) { return _mm256_slli_epi16(p, 8); }
-    static __m256i odd(__m256i p) {
-        return _mm256_and_si256(p, _mm256_set1_epi16(int16_t(0xFF00)));
+    __m256i kr, kg, kb, k256, cb[3], cr[3];
+    Truncating()
+        : kr(splat16(ycc::Bt601LumaQ15.r)),
+          kg(splat16(ycc::Bt601LumaQ15.g)),
+          kb(splat16(ycc::Bt601LumaQ15.b)),
+          k256(splat16(256)),
+          cb{splat16(ycc::Bt601StudioForward.cb.r), splat16(ycc::Bt601StudioForward.cb.g),
+             splat16(ycc::Bt601StudioForward.cb.b)},
+          cr{splat16(ycc::Bt601StudioForward.cr.r), splat16(ycc::Bt601StudioForward.cr.g),
+             splat16(ycc::Bt601StudioForward.cr.b)} {}
+
+    // Luma of a block in two halves (the low and the high eight pixels of
+    // each lane): X << 8 by unpacking under zero bytes, so each 16-bit lane
+    // holds one pixel's sum floor(cR R/256) + floor(cG G/256) + floor(cB B/256)
+    // (below 2^15); the pack of the two halves restores the byte order.
+    template <class P>
+    VOK_ENC420_INLINE __m256i lumaPlanes(const P& p) const {
+        const __m256i z = _mm256_setzero_si256();
+        auto y16 = [&](__m256i r8, __m256i g8, __m256i b8) {
+            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(r8, kr), _mm256_mulhi_epu16(g8, kg)),
+                                               _mm256_mulhi_epu16(b8, kb));
+            return _mm256_mulhrs_epi16(t, k256);  // (t + 64) >> 7 = Y - 16
+        };
+        const __m256i lo = y16(_mm256_unpacklo_epi8(z, p.r), _mm256_unpacklo_epi8(z, p.g), _mm256_unpacklo_epi8(z, p.b));
+        const __m256i hi = y16(_mm256_unpackhi_epi8(z, p.r), _mm256_unpackhi_epi8(z, p.g), _mm256_unpackhi_epi8(z, p.b));
+        return _mm256_add_epi8(_mm256_packus_epi16(lo, hi), _mm256_set1_epi8(16));
     }
 
-    // floor(c S / 2048): the signed high half of (S << 5) * c.
-    static __m256i chroma(const ycc::Weights3& w, const Sums& s) {
-        __m256i t = _mm256_add_epi16(_mm256_mulhi_epi16(s.r, _mm256_set1_epi16(int16_t(w.r))),
-                                     _mm256_mulhi_epi16(s.g, _mm256_set1_epi16(int16_t(w.g))));
-        t = _mm256_add_epi16(t, _mm256_mulhi_epi16(s.b, _mm256_set1_epi16(int16_t(w.b))));
-        return _mm256_srai_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(kChromaOffset)), kShift);
+    // floor(c S / 2048): the signed high half of (S << 5) * c; C - 128.
+    VOK_ENC420_INLINE __m256i chroma(const __m256i (&w)[3], const Sums& s) const {
+        const __m256i t = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(s.r, w[0]), _mm256_mulhi_epi16(s.g, w[1])),
+                                           _mm256_mulhi_epi16(s.b, w[2]));
+        return _mm256_mulhrs_epi16(t, k256);
     }
-    static Chroma chroma(const Sums& s) {
-        return {chroma(ycc::Bt601StudioForward.cb, s), chroma(ycc::Bt601StudioForward.cr, s)};
-    }
+    VOK_ENC420_INLINE Chroma chroma(const Sums& s) const { return {chroma(cb, s), chroma(cr, s)}; }
 };
 
 // Rounded rule: every term rounded half up, r(v) = floor(v + 1/2), weights at
@@ -315,86 +346,90 @@ struct Truncating {
 // as magnitudes, then subtracted.
 struct Rounded {
     static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
-    static constexpr bool kUnpackLuma = false;
+    static constexpr bool kCentredChroma = false;
+    static constexpr ycc::Weights3 kW = ycc::Bt601LumaQ14;
+    static_assert(kW.g % 2 == 0 && kW.b % 2 == 0);
 
-    // r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded high product,
-    // taken as ((X << 6) * 2c + 2^14) >> 15 (the same product; 2c fits).
-    static __m256i lumaHalf(__m256i r6, __m256i g6, __m256i b6) {
-        const ycc::Weights3& w = ycc::Bt601LumaQ14;
-        __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(r6, _mm256_set1_epi16(int16_t(2 * w.r))),
-                                     _mm256_mulhrs_epi16(g6, _mm256_set1_epi16(int16_t(2 * w.g))));
-        s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b6, _mm256_set1_epi16(int16_t(2 * w.b))));
-        return _mm256_srli_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(kLumaOffset)), kShift);
-    }
-    // X << 6 of the even and of the odd pixel of each lane, one multiply-add
-    // of the byte pair with (64, 0) or (0, 64).
-    static __m256i even(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64)); }
-    static __m256i odd(__m256i p) { return _mm256_maddubs_epi16(p, _mm256_set1_epi16(64 << 8)); }
+    __m256i kr, kg, kb, sign, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
+    Rounded()
+        : kr(splat16(2 * kW.r)),
+          kg(splat16(kW.g / 2)),
+          kb(splat16(kW.b / 2)),
+          sign(splat16(int16_t(0x8080))),
+          lo64(splat16(64)),
+          hi64(splat16(64 << 8)),
+          hi(splat16(0xFF00)),
+          lumaOffset(splat16(kLumaOffset + kW.g / 2 + kW.b / 2)),
+          chromaOffset(splat16(kChromaOffset)),
+          cb{splat16(ycc::Bt601CbQ14.b), splat16(ycc::Bt601CbQ14.r), splat16(ycc::Bt601CbQ14.g)},
+          cr{splat16(ycc::Bt601CrQ14.r), splat16(ycc::Bt601CrQ14.g), splat16(ycc::Bt601CrQ14.b)} {}
 
-    // Luma of a block in two halves (the low and the high eight pixels of
-    // each lane) widened by unpacks. For the even weights of G and B the
-    // operand is (X - 128) << 8, the signed bytes X - 128 unpacked under zero
-    // bytes: the same product as (X << 6) * 2c less 128 * 128 * c, so its
-    // rounded high half is r(c X / 256) - c / 2, and the c / 2 go into the
-    // offset. R (odd weight) takes X << 6.
+    // Luma of a block without widening shuffles, each 16-bit lane holding
+    // one pixel. r(c X / 256) = ((X << 6) * 2c + 2^14) >> 15, the rounded
+    // high product; R (odd weight) takes X << 6 of the even or the odd pixel
+    // by one multiply-add of the byte pair with (64, 0) or (0, 64). For the
+    // even weights of G and B the operand is (X - 128) << 8, the byte X ^ 128
+    // read as signed and moved to the high byte (a shift for the even pixel,
+    // a mask for the odd one): the same product as (X << 6) * 2c less
+    // 128 * 128 * c, so its rounded high half is r(c X / 256) - c / 2, and
+    // the c / 2 go into the offset. The odd results go back into the high
+    // byte.
     template <class P>
-    static __m256i lumaPlanes(const P& p) {
-        constexpr ycc::Weights3 w = ycc::Bt601LumaQ14;
-        static_assert(w.g % 2 == 0 && w.b % 2 == 0);
-        const __m256i sign = _mm256_set1_epi8(char(0x80)), z = _mm256_setzero_si256();
+    VOK_ENC420_INLINE __m256i lumaPlanes(const P& p) const {
         const __m256i gx = _mm256_xor_si256(p.g, sign), bx = _mm256_xor_si256(p.b, sign);
-        const __m256i kr = _mm256_set1_epi16(int16_t(2 * w.r)), kg = _mm256_set1_epi16(int16_t(w.g / 2)),
-                      kb = _mm256_set1_epi16(int16_t(w.b / 2));
-        const __m256i offset = _mm256_set1_epi16(int16_t(kLumaOffset + w.g / 2 + w.b / 2));
-        auto half = [&](__m256i r8, __m256i g8, __m256i b8) {
-            __m256i s = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(r8, 6), kr),
-                                         _mm256_mulhrs_epi16(g8, kg));
-            s = _mm256_add_epi16(s, _mm256_mulhrs_epi16(b8, kb));
-            return _mm256_srli_epi16(_mm256_add_epi16(s, offset), kShift);
+        auto sum = [&](__m256i r6, __m256i g8, __m256i b8) {
+            return _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhrs_epi16(r6, kr), _mm256_mulhrs_epi16(g8, kg)),
+                                    _mm256_add_epi16(_mm256_mulhrs_epi16(b8, kb), lumaOffset));
         };
-        const __m256i lo = half(_mm256_unpacklo_epi8(p.r, z), _mm256_unpacklo_epi8(z, gx), _mm256_unpacklo_epi8(z, bx));
-        const __m256i hi = half(_mm256_unpackhi_epi8(p.r, z), _mm256_unpackhi_epi8(z, gx), _mm256_unpackhi_epi8(z, bx));
-        return _mm256_packus_epi16(lo, hi);
+        const __m256i e = sum(_mm256_maddubs_epi16(p.r, lo64), _mm256_slli_epi16(gx, 8), _mm256_slli_epi16(bx, 8));
+        const __m256i o = sum(_mm256_maddubs_epi16(p.r, hi64), _mm256_and_si256(gx, hi), _mm256_and_si256(bx, hi));
+        // (t >> 6) << 8 of the odd sums t (below 2^14): (t << 2) masked.
+        return _mm256_or_si256(_mm256_srli_epi16(e, kShift), _mm256_and_si256(_mm256_slli_epi16(o, 8 - kShift), hi));
     }
 
     // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,
     // the other two subtracted.
-    static __m256i chroma(__m256i plus, int16_t kPlus, __m256i minus1, int16_t k1, __m256i minus2,
-                          int16_t k2) {
-        __m256i t = _mm256_sub_epi16(_mm256_mulhrs_epi16(plus, _mm256_set1_epi16(kPlus)),
-                                     _mm256_mulhrs_epi16(minus1, _mm256_set1_epi16(k1)));
-        t = _mm256_sub_epi16(t, _mm256_mulhrs_epi16(minus2, _mm256_set1_epi16(k2)));
-        return _mm256_srai_epi16(_mm256_add_epi16(t, _mm256_set1_epi16(kChromaOffset)), kShift);
+    VOK_ENC420_INLINE __m256i chroma(__m256i plus, __m256i minus1, __m256i minus2, const __m256i (&k)[3]) const {
+        const __m256i t = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_mulhrs_epi16(plus, k[0]), _mm256_mulhrs_epi16(minus1, k[1])),
+                                           _mm256_mulhrs_epi16(minus2, k[2]));
+        return _mm256_srai_epi16(_mm256_add_epi16(t, chromaOffset), kShift);
     }
-    static Chroma chroma(const Sums& s) {
-        const ycc::Weights3 &cb = ycc::Bt601CbQ14, &cr = ycc::Bt601CrQ14;
-        return {chroma(s.b, int16_t(cb.b), s.r, int16_t(cb.r), s.g, int16_t(cb.g)),
-                chroma(s.r, int16_t(cr.r), s.g, int16_t(cr.g), s.b, int16_t(cr.b))};
+    VOK_ENC420_INLINE Chroma chroma(const Sums& s) const {
+        return {chroma(s.b, s.r, s.g, cb), chroma(s.r, s.g, s.b, cr)};
     }
 };
 
-// Luma of the 32 pixels of a block under Rule, as 32 bytes in pixel order.
-// Each 16-bit lane of a plane holds an even pixel in its low byte and the
-// next odd pixel in its high byte: the rule widens each half in place, so no
-// shuffle is needed, and the two luma bytes go back into the lane the same way.
+// Luma of the 32 pixels of a block under Rule, as 32 bytes in the order of
+// its planes.
 template <class Rule>
-VOK_ENC420_INLINE __m256i luma(const Rgb& p) {
-    if constexpr (Rule::kUnpackLuma) {
-        // X << 8 of the low and of the high eight pixels of each lane by
-        // unpacking with zero bytes below; the saturating pack of the two
-        // results (all within 16..235) restores the byte order.
-        const __m256i z = _mm256_setzero_si256();
-        const __m256i lo = Rule::lumaHalf(_mm256_unpacklo_epi8(z, p.r), _mm256_unpacklo_epi8(z, p.g),
-                                          _mm256_unpacklo_epi8(z, p.b));
-        const __m256i hi = Rule::lumaHalf(_mm256_unpackhi_epi8(z, p.r), _mm256_unpackhi_epi8(z, p.g),
-                                          _mm256_unpackhi_epi8(z, p.b));
-        return _mm256_packus_epi16(lo, hi);
-    } else if constexpr (requires { Rule::lumaPlanes(p); }) {
-        return Rule::lumaPlanes(p);
-    }
-    const __m256i even = Rule::lumaHalf(Rule::even(p.r), Rule::even(p.g), Rule::even(p.b));
-    const __m256i odd = Rule::lumaHalf(Rule::odd(p.r), Rule::odd(p.g), Rule::odd(p.b));
-    return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+VOK_ENC420_INLINE __m256i luma(const Rule& rule, const Rgb& p) {
+    return rule.lumaPlanes(p);
+}
+
+// The Cb and Cr bytes of a block's chroma, packed per lane as Cb 8 | Cr 8
+// (cells in the order of its Sums): lanes of centred results (C - 128) pack
+// with signed saturation and take 128 back by flipping the top bit.
+template <class Rule>
+VOK_ENC420_INLINE __m256i packChroma(const Chroma& c) {
+    if constexpr (Rule::kCentredChroma)
+        return _mm256_xor_si256(_mm256_packs_epi16(c.cb, c.cr), _mm256_set1_epi8(char(0x80)));
+    else
+        return _mm256_packus_epi16(c.cb, c.cr);
+}
+
+// The Cb bytes of a block's 16 cells in lane 0 and the Cr bytes in lane 1,
+// in cell order; with Quad the cells come from a quad-order block.
+template <class Rule, bool Quad = false>
+VOK_ENC420_INLINE __m256i chromaPlanes(const Chroma& c) {
+    // Per lane Cb 8 | Cr 8; the qword permute gathers the Cb of both lanes
+    // in lane 0 and the Cr in lane 1, which is cell order for a pixel-order
+    // block.
+    const __m256i o = _mm256_permute4x64_epi64(packChroma<Rule>(c), 0xD8);
+    if constexpr (!Quad) return o;
+    // Quad order: lane 0 held cells 0, 1, 4, 5, 8, 9, 12, 13 and lane 1 the
+    // others; one byte shuffle per lane puts the pairs of cells in order.
+    return _mm256_shuffle_epi8(o, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
+                                                   1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
 }
 
 // ---- exact rule ----------------------------------------------------------

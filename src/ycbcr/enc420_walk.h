@@ -61,20 +61,9 @@ struct ThreePlanes {
     }
     // The chroma of a block of n pixels starting at column x; with Quad the
     // cells come from a quad-order block.
-    template <bool Quad = false>
+    template <class Rule, bool Quad = false>
     static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
-        const __m256i p = _mm256_packus_epi16(c.cb, c.cr);
-        if constexpr (Quad) {
-            // Per lane Cb 8 | Cr 8, lane 0 holding cells 0, 1, 4, 5, 8, 9, 12,
-            // 13 and lane 1 the others: interleaving the 16-bit units of the
-            // two lanes gives Cb 0..15 (unpacklo) and Cr 0..15 (unpackhi).
-            const __m256i q = _mm256_permute2x128_si256(p, p, 0x01);
-            storeBytes(r.cb + x / 2, _mm256_castsi256_si128(_mm256_unpacklo_epi16(p, q)), n / 2);
-            storeBytes(r.cr + x / 2, _mm256_castsi256_si128(_mm256_unpackhi_epi16(p, q)), n / 2);
-            return;
-        }
-        // packus: per lane Cb 8 | Cr 8; the qword permute gives Cb 0..15 | Cr 0..15.
-        const __m256i o = _mm256_permute4x64_epi64(p, 0xD8);
+        const __m256i o = chromaPlanes<Rule, Quad>(c);
         storeBytes(r.cb + x / 2, _mm256_castsi256_si128(o), n / 2);
         storeBytes(r.cr + x / 2, _mm256_extracti128_si256(o, 1), n / 2);
     }
@@ -95,8 +84,9 @@ struct TwoPlanes {
     Row row(int j) const {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(c, cStride, j)};
     }
-    template <bool Quad = false>
+    template <class Rule, bool Quad = false>
     static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
+        static_assert(!Rule::kCentredChroma);
         // Byte 2i is Cb i, byte 2i + 1 Cr i: one 16-bit lane per pair, and
         // one dword per two cells (as many as pixels in a group of four).
         __m256i v = _mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8));
@@ -113,14 +103,14 @@ struct TwoPlanes {
 // 4-byte layouts are deinterleaved in quad order (fewer shuffles); the luma
 // and chroma go back to pixel order when stored.
 template <class L, class Rule, class Out>
-VOK_ENC420_INLINE void block420(const uint8_t* s0, const uint8_t* s1, const typename Out::Row& r,
-                                int x, int n) {
+VOK_ENC420_INLINE void block420(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
+                                const typename Out::Row& r, int x, int n) {
     constexpr bool quad = L::bpp == 4;
     const Rgb a = loadRgb<L, quad>(s0 + x * L::bpp, n), b = loadRgb<L, quad>(s1 + x * L::bpp, n);
     auto order = [](__m256i v) { return quad ? _mm256_permutevar8x32_epi32(v, quadToPixel()) : v; };
-    storeBytes(r.y0 + x, order(luma<Rule>(a)), n);
-    storeBytes(r.y1 + x, order(luma<Rule>(b)), n);
-    Out::template storeChroma<quad>(r, x, Rule::chroma(sums2x2(a, b)), n);
+    storeBytes(r.y0 + x, order(luma(rule, a)), n);
+    storeBytes(r.y1 + x, order(luma(rule, b)), n);
+    Out::template storeChroma<Rule, quad>(r, x, rule.chroma(sums2x2(a, b)), n);
 }
 
 // The 2x2 cell at column x by the exact rule.
@@ -144,6 +134,7 @@ template <class L, class Rule, class Out>
 inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, RegionSize size,
                     int quantum) {
     const int vec = size.width & -quantum, cells = size.width & ~1;
+    const Rule rule;
     for (int j = 0; j < size.height / 2; ++j) {
         const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
         const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
@@ -152,9 +143,9 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
         for (; x + 32 <= vec; x += 32) {
             prefetchBlock<L>(s0 + x * L::bpp);
             prefetchBlock<L>(s1 + x * L::bpp);
-            block420<L, Rule, Out>(s0, s1, r, x, 32);
+            block420<L, Rule, Out>(rule, s0, s1, r, x, 32);
         }
-        if (x < vec) block420<L, Rule, Out>(s0, s1, r, x, vec - x);
+        if (x < vec) block420<L, Rule, Out>(rule, s0, s1, r, x, vec - x);
         for (x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
     }
 }
@@ -165,6 +156,7 @@ template <class L>
 inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& out,
                     RegionSize size) {
     const int vec = size.width & -16, groups = size.width & ~3;
+    const Truncating rule;
     for (int j = 0; j < size.height; ++j) {
         const uint8_t* s = rowAt(src, srcStride, j);
         uint8_t* y = rowAt(out.y, out.yStride, j);
@@ -175,13 +167,13 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
         const auto block = [&](int x, int n) {
             const Rgb a = loadRgb<L>(s + x * L::bpp, n < 32 ? n : 32);
             const Rgb b = n > 32 ? loadRgb<L>(s + (x + 32) * L::bpp, 32) : a;
-            storeBytes(y + x, luma<Truncating>(a), n < 32 ? n : 32);
-            if (n > 32) storeBytes(y + x + 32, luma<Truncating>(b), 32);
-            const Chroma c = Truncating::chroma(sums4x1(a, b));
-            // packus: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
+            storeBytes(y + x, luma(rule, a), n < 32 ? n : 32);
+            if (n > 32) storeBytes(y + x + 32, luma(rule, b), 32);
+            const Chroma c = rule.chroma(sums4x1(a, b));
+            // Packed: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
             // then 4..7 in lane 1); gather them to Cb 0..15 | Cr 0..15.
             const __m256i p = _mm256_permutevar8x32_epi32(
-                _mm256_packus_epi16(c.cb, c.cr), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+                packChroma<Truncating>(c), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
             storeBytes(cb + x / 4, _mm256_castsi256_si128(p), n / 4);
             storeBytes(cr + x / 4, _mm256_extracti128_si256(p, 1), n / 4);
         };
