@@ -93,8 +93,18 @@ public:
             const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
             const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
             const typename Dst::Rows d = dst.rows(j);
+            // The next row pair is fetched while this one is converted: the
+            // hardware prefetcher would only pick up each new row after its
+            // first misses.
+            const bool last = j + 1 == h / 2;
+            const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
+            const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
             int x = 0;
-            for (; x + 32 <= vectorEnd; x += 32) step<32>(s0, s1, d, x);
+            for (; x + 32 <= vectorEnd; x += 32) {
+                prefetch(n0 + x * Ch);
+                prefetch(n1 + x * Ch);
+                step<32>(s0, s1, d, x);
+            }
             if (x + 16 <= vectorEnd) {
                 step<16>(s0, s1, d, x);
                 x += 16;
@@ -116,6 +126,12 @@ private:
         return Rule::kClamp ? _mm256_min_epu8(_mm256_max_epu8(v, _mm256_set1_epi8(1)),
                                               _mm256_set1_epi8(char(254)))
                             : v;
+    }
+
+    // The cache lines of 32 pixels from p.
+    static void prefetch(const uint8_t* p) {
+        for (int o = 0; o < 32 * Ch; o += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(p + o), _MM_HINT_T0);
     }
 
     static void storeLuma(uint8_t* d, __m256i y, int n) {
