@@ -1,18 +1,18 @@
 // AVX2 building blocks of the BT.709 4:2:0 encoders: up to 32 BGR or BGRA
-// pixels of a row split into one byte vector per channel, luma of each pixel
-// and chroma of each 2x2 block from those bytes, each product floored on its
-// own as the high half of a 16x16-bit product.
+// pixels of a row split into bytes per channel, luma of each pixel and
+// chroma of each 2x2 block from those bytes, each product floored on its own
+// as the high half of a 16x16-bit product.
 //
-// Channel bytes hold four consecutive pixels per dword, in the order
-//   [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]
-// (the order in which an in-lane shuffle of four 8-pixel loads and a 4x4
-// dword transpose deliver them). Pixel pairs stay adjacent bytes, so pair
-// sums are one multiply-add per row; one dword permutation restores pixel
-// order on output.
+// An in-lane shuffle turns each load of 8 pixels into [B, G, R, 0] of four
+// pixels per 128-bit half; dword interleaves of those then hold four
+// consecutive pixels per dword, which over 32 pixels ends in the order
+//   [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31].
+// Pixel pairs stay adjacent bytes, so pair sums are one multiply-add per row
+// and channel; one dword permutation restores pixel order on output.
 //
-// This layout keeps the work on the cheap two-input unpacks: per 32 pixels
-// of two rows, 8 in-lane byte shuffles, 12 luma and 6 chroma products and 6
-// multiply-adds for the pair sums.
+// Per 32 pixels of two rows: 8 in-lane byte shuffles, 12 luma and 6 chroma
+// products and 6 multiply-adds for the pair sums; the rest are cheap
+// two-input unpacks and adds.
 #pragma once
 
 #include <immintrin.h>
@@ -53,8 +53,12 @@ inline __m256i loadGroup(const uint8_t* p, int k, bool last) {
     }
 }
 
+// Channel bytes of 32 pixels, groups g of 8 pixels each giving four pixels
+// per 128-bit half: bg01 = [B of g0, B of g1, G of g0, G of g1] per half,
+// bg23 the same of g2, g3, r = [R of g0, g1, g2, g3]. Luma takes its words
+// from these halves directly; only R is gathered into one vector.
 struct Channels {
-    __m256i b, g, r;
+    __m256i bg01, bg23, r;
 };
 
 // N (32, 16 or 8; BGR: 32 or 16) pixels of Ch bytes from p as channel bytes
@@ -68,11 +72,9 @@ inline Channels loadChannels(const uint8_t* p) {
     for (int k = 0; k < 4; ++k)
         s[k] = k < groups ? _mm256_shuffle_epi8(loadGroup<Ch>(p, k, k == groups - 1), ctl)
                           : _mm256_setzero_si256();
-    // Per half: [B, G of groups 0, 1 | R, 0 of them], the same of 2, 3.
-    const __m256i bg01 = _mm256_unpacklo_epi32(s[0], s[1]), r01 = _mm256_unpackhi_epi32(s[0], s[1]);
-    const __m256i bg23 = _mm256_unpacklo_epi32(s[2], s[3]), r23 = _mm256_unpackhi_epi32(s[2], s[3]);
-    return {_mm256_unpacklo_epi64(bg01, bg23), _mm256_unpackhi_epi64(bg01, bg23),
-            _mm256_unpacklo_epi64(r01, r23)};
+    return {_mm256_unpacklo_epi32(s[0], s[1]), _mm256_unpacklo_epi32(s[2], s[3]),
+            _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(s[0], s[1]),
+                                  _mm256_unpackhi_epi32(s[2], s[3]))};
 }
 
 // ---- luma --------------------------------------------------------------
@@ -105,21 +107,29 @@ inline __m256i pixelOrder(__m256i v) {
 // in range). Unpacking with zero puts each sample in the high byte of a word.
 inline __m256i lumaRow(const Channels& c, const LumaWeights& k) {
     const __m256i z = _mm256_setzero_si256();
-    const __m256i lo = lumaWords(_mm256_unpacklo_epi8(z, c.r), _mm256_unpacklo_epi8(z, c.g),
-                                 _mm256_unpacklo_epi8(z, c.b), k);
-    const __m256i hi = lumaWords(_mm256_unpackhi_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.g),
-                                 _mm256_unpackhi_epi8(z, c.b), k);
+    const __m256i lo = lumaWords(_mm256_unpacklo_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg01),
+                                 _mm256_unpacklo_epi8(z, c.bg01), k);
+    const __m256i hi = lumaWords(_mm256_unpackhi_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg23),
+                                 _mm256_unpacklo_epi8(z, c.bg23), k);
     return pixelOrder(_mm256_packus_epi16(lo, hi));
 }
 
 // ---- chroma ------------------------------------------------------------
 
-// Sums of one channel over the 2x2 blocks of two rows, times 32 (at most
+// Sums of each channel over the 2x2 blocks of two rows, times 32 (at most
 // 1020 * 32 = 32640: exact in signed words), one word per block in the order
-// [0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, 10, 11, 14, 15].
-inline __m256i blockSums(__m256i a, __m256i b) {
+// [0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, 10, 11, 14, 15]: a multiply-add
+// per row gives the pixel pair sums.
+struct BlockSums {
+    __m256i b, g, r;
+};
+inline BlockSums blockSums(const Channels& a, const Channels& b) {
     const __m256i w = _mm256_set1_epi8(32);
-    return _mm256_add_epi16(_mm256_maddubs_epi16(a, w), _mm256_maddubs_epi16(b, w));
+    auto sum = [w](__m256i u, __m256i v) {
+        return _mm256_add_epi16(_mm256_maddubs_epi16(u, w), _mm256_maddubs_epi16(v, w));
+    };
+    const __m256i bg01 = sum(a.bg01, b.bg01), bg23 = sum(a.bg23, b.bg23);
+    return {_mm256_unpacklo_epi64(bg01, bg23), _mm256_unpackhi_epi64(bg01, bg23), sum(a.r, b.r)};
 }
 
 // One chroma output: weights of its own channel, of the other two, the bias.

@@ -148,8 +148,8 @@ private:
         const enc::Channels b = enc::loadChannels<Ch, N>(s1 + x * Ch);
         storeLuma(d.y0 + x, finish(enc::lumaRow(a, kl_)), N);
         storeLuma(d.y1 + x, finish(enc::lumaRow(b, kl_)), N);
-        const __m256i sb = enc::blockSums(a.b, b.b), sg = enc::blockSums(a.g, b.g),
-                      sr = enc::blockSums(a.r, b.r);
+        const enc::BlockSums sums = enc::blockSums(a, b);
+        const __m256i sb = sums.b, sg = sums.g, sr = sums.r;
         constexpr bool sub = Rule::kSubtract;
         constexpr int shift = Rule::kShift;
         const __m256i cb = enc::chromaWords<sub, shift>(sb, sr, sg, kcb_);
