@@ -80,7 +80,15 @@ struct PairDst {
 template <class Rule, int Ch, class Dst>
 class Encoder420 {
 public:
-    Encoder420() : kl_(Rule::lumaWeights()), kcb_(Rule::cbWeights()), kcr_(Rule::crWeights()) {}
+    Encoder420() : kl_(Rule::lumaWeights()), kcb_(Rule::cbWeights()), kcr_(Rule::crWeights()) {
+        // Opaque to the compiler, so that under register pressure it reads
+        // these from the stack as memory operands instead of rebuilding a
+        // broadcast inside the loop.
+        __m256i* const all[] = {&kl_.r,      &kl_.g,       &kl_.b,       &kl_.bias,
+                                &kcb_.own,   &kcb_.other1, &kcb_.other2, &kcb_.bias,
+                                &kcr_.own,   &kcr_.other1, &kcr_.other2, &kcr_.bias};
+        for (__m256i* v : all) asm("" : "+x"(*v));
+    }
 
     // Converts floor(h / 2) row pairs of 2 * floor(w / 2) pixels. The vector
     // rule covers the first 16 * floor(w / 16) pixels of a pair (BGR) or
