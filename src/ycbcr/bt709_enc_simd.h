@@ -33,10 +33,10 @@ inline __m256i groupControl() {
                             2 * c + 1, 3 * c + 1, 2, c + 2, 2 * c + 2, 3 * c + 2, -1, -1, -1, -1);
 }
 
-// Pixels 8k..8k+7 of a block of n = 8 * count pixels at p: four in each
-// 128-bit half, each half from its byte 0. Reads only bytes of the block.
-// BGR: 24 bytes are six dwords; a 32-byte load at 24k (or at 24k - 8 for the
-// last group, which may end the block) and a dword permutation place them.
+// Pixels 8k..8k+7 of the pixels at p: four in each 128-bit half, each half
+// from its byte 0. Reads only bytes of pixels 0..8k+7. BGR: the 24 bytes are
+// six dwords; a 32-byte load at 24k (at 24k - 8 for the last group, k >= 1)
+// and a dword permutation place them.
 template <int Ch>
 inline __m256i loadGroup(const uint8_t* p, int k, bool last) {
     if constexpr (Ch == 4) {
