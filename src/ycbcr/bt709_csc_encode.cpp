@@ -20,17 +20,19 @@ struct CscRule {
     static constexpr int kShift = 7;
     static constexpr bool kClamp = false;
 
-    static LumaConsts lumaConsts() {
+    static enc::LumaWeights lumaWeights() {
         // 2112 = 16.5 * 128: offset 16 and one half.
-        return vok::bt709::lumaConsts(int16_t(ycc::Bt709CscLumaQ15.r),
-                                      int16_t(ycc::Bt709CscLumaQ15.g),
-                                      int16_t(ycc::Bt709CscLumaQ15.b), 2112);
+        return enc::lumaWeights(int16_t(ycc::Bt709CscLumaQ15.r), int16_t(ycc::Bt709CscLumaQ15.g),
+                                int16_t(ycc::Bt709CscLumaQ15.b), 2112);
     }
-    static ChromaConsts chromaConsts() {
-        constexpr int s = Subtract ? -1 : 1;
-        return vok::bt709::chromaConsts(int16_t(kSet.cr.r), int16_t(kSet.cb.b),
-                                        int16_t(s * kSet.cr.b), int16_t(s * kSet.cb.r),
-                                        int16_t(s * kSet.cr.g), int16_t(s * kSet.cb.g), Bias);
+    static constexpr int kSign = Subtract ? -1 : 1;
+    static enc::ChromaWeights cbWeights() {
+        return enc::chromaWeights(int16_t(kSet.cb.b), int16_t(kSign * kSet.cb.r),
+                                  int16_t(kSign * kSet.cb.g), Bias);
+    }
+    static enc::ChromaWeights crWeights() {
+        return enc::chromaWeights(int16_t(kSet.cr.r), int16_t(kSign * kSet.cr.b),
+                                  int16_t(kSign * kSet.cr.g), Bias);
     }
     // Exact rule: never outside 16..240, so stored without saturation.
     static uint8_t luma(int r, int g, int b) {

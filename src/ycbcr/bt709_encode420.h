@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "frame/internal.h"
-#include "ycbcr/bt709_simd.h"
+#include "ycbcr/bt709_enc_simd.h"
 #include "ycbcr/coefficients.h"
 
 namespace vok::bt709 {
@@ -24,16 +24,11 @@ struct PlanarDst {
 
     struct Rows {
         uint8_t *y0, *y1, *cb, *cr;
-        // Chroma bytes of the blocks starting at pixel x (N / 2 blocks).
+        // Chroma of the N / 2 blocks starting at pixel x.
         template <int N>
-        void storeChroma(int x, __m128i cbCr) const {
-            storeBytes(cb + x / 2, cbCr, N / 2);
-            storeBytes(cr + x / 2, _mm_srli_si128(cbCr, 8), N / 2);
-        }
-        // Chroma of the sixteen blocks starting at pixel x.
-        void storeChroma32(int x, __m256i cbCr) const {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), _mm256_castsi256_si128(cbCr));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), _mm256_extracti128_si256(cbCr, 1));
+        void storeChroma(int x, const enc::ChromaBytes& c) const {
+            enc::storeFirst(cb + x / 2, c.cb, N / 2);
+            enc::storeFirst(cr + x / 2, c.cr, N / 2);
         }
         void storeBlock(int i, uint8_t vcb, uint8_t vcr) const {
             cb[i] = vcb;
@@ -44,7 +39,6 @@ struct PlanarDst {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(cb, cbStride, j),
                 rowAt(cr, crStride, j)};
     }
-    static ChromaOrder chromaOrder() { return planarChromaOrder(); }
 };
 
 // A luma plane and one plane of Cb, Cr pairs, one pair per block.
@@ -57,11 +51,15 @@ struct PairDst {
     struct Rows {
         uint8_t *y0, *y1, *c;
         template <int N>
-        void storeChroma(int x, __m128i cbCr) const {
-            storeBytes(c + x, _mm_unpacklo_epi8(cbCr, _mm_srli_si128(cbCr, 8)), N);
-        }
-        void storeChroma32(int x, __m256i cbCr) const {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + x), cbCr);
+        void storeChroma(int x, const enc::ChromaBytes& v) const {
+            const __m128i lo = _mm_unpacklo_epi8(v.cb, v.cr);
+            if constexpr (N == 32) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x), lo);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x + 16),
+                                 _mm_unpackhi_epi8(v.cb, v.cr));
+            } else {
+                enc::storeFirst(c + x, lo, N);
+            }
         }
         void storeBlock(int i, uint8_t vcb, uint8_t vcr) const {
             c[2 * i] = vcb;
@@ -71,19 +69,26 @@ struct PairDst {
     Rows rows(int j) const {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(c, cStride, j)};
     }
-    static ChromaOrder chromaOrder() { return pairChromaOrder(); }
 };
 
 // A 4:2:0 rule: its vector constants (built once per call) and exact forms.
-//   Rule::kSubtract, kShift: the chroma vector form (see chroma());
+//   Rule::kSubtract, kShift: the chroma vector form (see enc::chromaWords);
 //   Rule::kClamp: outputs clamped to 1..254 (else stored as computed);
-//   Rule::lumaConsts(), chromaConsts(); Rule::luma(r, g, b), Rule::cb(sr,
-//   sg, sb), Rule::cr(sr, sg, sb): the exact rule.
+//   Rule::lumaWeights(); Rule::cbWeights() (own SB, then SR, SG) and
+//   Rule::crWeights() (own SR, then SB, SG); Rule::luma(r, g, b),
+//   Rule::cb(sr, sg, sb), Rule::cr(sr, sg, sb): the exact rule.
 template <class Rule, int Ch, class Dst>
 class Encoder420 {
 public:
-    Encoder420()
-        : kl_(Rule::lumaConsts()), kc_(Rule::chromaConsts()), order_(Dst::chromaOrder()) {}
+    Encoder420() : kl_(Rule::lumaWeights()), kcb_(Rule::cbWeights()), kcr_(Rule::crWeights()) {
+        // Opaque to the compiler, so that under register pressure it reads
+        // these from the stack as memory operands instead of rebuilding a
+        // broadcast inside the loop.
+        __m256i* const all[] = {&kl_.r,      &kl_.g,       &kl_.b,       &kl_.bias,
+                                &kcb_.own,   &kcb_.other1, &kcb_.other2, &kcb_.bias,
+                                &kcr_.own,   &kcr_.other1, &kcr_.other2, &kcr_.bias};
+        for (__m256i* v : all) asm("" : "+x"(*v));
+    }
 
     // Converts floor(h / 2) row pairs of 2 * floor(w / 2) pixels. The vector
     // rule covers the first 16 * floor(w / 16) pixels of a pair (BGR) or
@@ -96,15 +101,27 @@ public:
             const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
             const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
             const typename Dst::Rows d = dst.rows(j);
+            // The next row pair is fetched while this one is converted: the
+            // hardware prefetcher would only pick up each new row after its
+            // first misses.
+            const bool last = j + 1 == h / 2;
+            const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
+            const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
             int x = 0;
-            for (; x + 32 <= vectorEnd; x += 32) step32(s0, s1, d, x);
+            for (; x + 32 <= vectorEnd; x += 32) {
+                prefetch(n0 + x * Ch);
+                prefetch(n1 + x * Ch);
+                step<32>(s0, s1, d, x);
+            }
             if (x + 16 <= vectorEnd) {
                 step<16>(s0, s1, d, x);
                 x += 16;
             }
-            if (x < vectorEnd) {
-                step<8>(s0, s1, d, x);
-                x += 8;
+            if constexpr (Ch == 4) {
+                if (x < vectorEnd) {
+                    step<8>(s0, s1, d, x);
+                    x += 8;
+                }
             }
             for (; x < end; x += 2) exactBlock(s0, s1, d, x);
         }
@@ -118,39 +135,34 @@ private:
                                               _mm256_set1_epi8(char(254)))
                             : v;
     }
-    static __m128i finish(__m128i v) {
-        return Rule::kClamp ? _mm_min_epu8(_mm_max_epu8(v, _mm_set1_epi8(1)), _mm_set1_epi8(char(254)))
-                            : v;
+
+    // The cache lines of 32 pixels from p.
+    static void prefetch(const uint8_t* p) {
+        for (int o = 0; o < 32 * Ch; o += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(p + o), _MM_HINT_T0);
     }
 
-    // Luma lanes (lane order) and the crCb vector of 16 pixels of two rows.
-    struct Half {
-        __m256i y0, y1, crCb;
-    };
-    template <int N>
-    Half half(const uint8_t* p0, const uint8_t* p1) const {
-        const Rgb16 a = loadPixels<Ch, N>(p0);
-        const Rgb16 b = loadPixels<Ch, N>(p1);
-        const ChromaInput in = blockSums(a, b);
-        return {luma(a, kl_), luma(b, kl_), chroma<Rule::kSubtract, Rule::kShift>(in.x, in.g, kc_)};
+    static void storeLuma(uint8_t* d, __m256i y, int n) {
+        if (n == 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), y);
+        else
+            enc::storeFirst(d, _mm256_castsi256_si128(y), n);
     }
 
-    // 32 pixels of both rows: whole 32-byte luma rows and 16 blocks of chroma.
-    void step32(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d, int x) const {
-        const Half l = half<16>(s0 + x * Ch, s1 + x * Ch);
-        const Half h = half<16>(s0 + (x + 16) * Ch, s1 + (x + 16) * Ch);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.y0 + x), finish(lumaBytes(l.y0, h.y0)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.y1 + x), finish(lumaBytes(l.y1, h.y1)));
-        d.storeChroma32(x, finish(chromaBytes16(l.crCb, h.crCb, order_)));
-    }
-
+    // N pixels of both rows: luma of each, chroma of the N / 2 blocks.
     template <int N>
     void step(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d, int x) const {
-        const Half v = half<N>(s0 + x * Ch, s1 + x * Ch);
-        const __m256i y = finish(lumaBytes(v.y0, v.y1));
-        storeBytes(d.y0 + x, _mm256_castsi256_si128(y), N);
-        storeBytes(d.y1 + x, _mm256_extracti128_si256(y, 1), N);
-        d.template storeChroma<N>(x, finish(chromaBytes(v.crCb)));
+        const enc::Channels a = enc::loadChannels<Ch, N>(s0 + x * Ch);
+        const enc::Channels b = enc::loadChannels<Ch, N>(s1 + x * Ch);
+        storeLuma(d.y0 + x, finish(enc::lumaRow(a, kl_)), N);
+        storeLuma(d.y1 + x, finish(enc::lumaRow(b, kl_)), N);
+        const enc::BlockSums sums = enc::blockSums(a, b);
+        const __m256i sb = sums.b, sg = sums.g, sr = sums.r;
+        constexpr bool sub = Rule::kSubtract;
+        constexpr int shift = Rule::kShift;
+        const __m256i cb = enc::chromaWords<sub, shift>(sb, sr, sg, kcb_);
+        const __m256i cr = enc::chromaWords<sub, shift>(sr, sb, sg, kcr_);
+        d.template storeChroma<N>(x, enc::chromaBytes(finish(_mm256_packus_epi16(cb, cr))));
     }
 
     static void exactBlock(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
@@ -168,9 +180,8 @@ private:
         d.storeBlock(x / 2, Rule::cb(sr, sg, sb), Rule::cr(sr, sg, sb));
     }
 
-    LumaConsts kl_;
-    ChromaConsts kc_;
-    ChromaOrder order_;
+    enc::LumaWeights kl_;
+    enc::ChromaWeights kcb_, kcr_;
 };
 
 template <class Rule, int Ch, class Dst>

@@ -33,8 +33,19 @@ struct Hdtv420Rule {
     static constexpr bool kSubtract = false;
     static constexpr int kShift = 6;
     static constexpr bool kClamp = true;
-    static LumaConsts lumaConsts() { return hdtvLumaConsts(); }
-    static ChromaConsts chromaConsts() { return hdtvChromaConsts(); }
+    static enc::LumaWeights lumaWeights() {
+        return enc::lumaWeights(int16_t(ycc::Bt709HdtvLumaQ15.r), int16_t(ycc::Bt709HdtvLumaQ15.g),
+                                int16_t(ycc::Bt709HdtvLumaQ15.b), 64);
+    }
+    // Signed Q15 weights, the magnitudes of the negative ones negated.
+    static enc::ChromaWeights cbWeights() {
+        const ycc::Weights3& cb = ycc::Bt709HdtvCbQ15;
+        return enc::chromaWeights(int16_t(cb.b), int16_t(-cb.r), int16_t(-cb.g), 8224);
+    }
+    static enc::ChromaWeights crWeights() {
+        const ycc::Weights3& cr = ycc::Bt709HdtvCrQ15;
+        return enc::chromaWeights(int16_t(cr.r), int16_t(-cr.b), int16_t(-cr.g), 8224);
+    }
     static uint8_t luma(int r, int g, int b) { return hdtvLuma(r, g, b); }
     static uint8_t cb(int sr, int sg, int sb) {
         return clampHdtv(ycc::forwardExact(kSet.cb, sr, sg, sb, ycc::kChroma2x2K, 18));
