@@ -35,12 +35,13 @@ public:
     explicit Decoder444(uint8_t alpha)
         : k_(cscInverseConsts()), alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
 
+    template <bool Stream>
     void row(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* d, int w) const {
         const int vectorEnd = w & ~15;
         int x = 0;
-        for (; x + 32 <= vectorEnd; x += 32) step<32>(y + x, cb + x, cr + x, d + x * Ch);
+        for (; x + 32 <= vectorEnd; x += 32) step<32, Stream>(y + x, cb + x, cr + x, d + x * Ch);
         if (x < vectorEnd) {
-            step<16>(y + x, cb + x, cr + x, d + x * Ch);
+            step<16, Stream>(y + x, cb + x, cr + x, d + x * Ch);
             x += 16;
         }
         for (; x < w; ++x) {
@@ -54,7 +55,7 @@ public:
     }
 
 private:
-    template <int N>
+    template <int N, bool Stream>
     void step(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* d) const {
         const __m256i centre = _mm256_set1_epi16(128), four = _mm256_set1_epi16(4);
         const EvenOdd l = loadEvenOdd<N>(y), u = loadEvenOdd<N>(cb), v = loadEvenOdd<N>(cr);
@@ -64,7 +65,7 @@ private:
                                           _mm256_sub_epi16(v.even, centre), k_);
         const ChromaTerms o = chromaTerms(_mm256_sub_epi16(u.odd, centre),
                                           _mm256_sub_epi16(v.odd, centre), k_);
-        storePixels<Ch, N>(d, inverse(t, e, o), alphaVec_);
+        storePixels<Ch, N, Stream>(d, inverse(t, e, o), alphaVec_);
     }
 
     InverseConsts k_;
@@ -81,9 +82,20 @@ StatusCode decode444(const uint8_t* const src[3], int32_t srcStride, uint8_t* ds
     if (!src[0] || !src[1] || !src[2]) return StatusNullPointer;
     if (size.height < 1 || size.width < 1) return StatusBadSize;
     const Decoder444<Ch> dec(alpha);
-    for (int r = 0; r < size.height; ++r)
-        dec.row(vok::rowAt(src[0], srcStride, r), vok::rowAt(src[1], srcStride, r),
-                vok::rowAt(src[2], srcStride, r), vok::rowAt(dst, dstStride, r), size.width);
+    const bool large = Ch == 4 && streamFrame(int64_t(4) * size.width * size.height);
+    bool streamed = false;
+    for (int r = 0; r < size.height; ++r) {
+        const uint8_t *y = vok::rowAt(src[0], srcStride, r), *cb = vok::rowAt(src[1], srcStride, r),
+                      *cr = vok::rowAt(src[2], srcStride, r);
+        uint8_t* d = vok::rowAt(dst, dstStride, r);
+        if (large && aligned16(d)) {
+            streamed = true;
+            dec.template row<true>(y, cb, cr, d, size.width);
+        } else {
+            dec.template row<false>(y, cb, cr, d, size.width);
+        }
+    }
+    if (streamed) _mm_sfence();
     return StatusOk;
 }
 

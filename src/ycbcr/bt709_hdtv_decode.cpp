@@ -76,16 +76,17 @@ public:
     explicit Decoder422(uint8_t alpha)
         : alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
 
+    template <bool Stream>
     void row(const uint8_t* s, uint8_t* d, int w) const {
         const int vectorEnd = w & ~7, end = w & ~1;
         int x = 0;
-        for (; x + 32 <= vectorEnd; x += 32) block<32>(s + 2 * x, d + x * Ch);
+        for (; x + 32 <= vectorEnd; x += 32) block<32, Stream>(s + 2 * x, d + x * Ch);
         if (x + 16 <= vectorEnd) {
-            block<16>(s + 2 * x, d + x * Ch);
+            block<16, false>(s + 2 * x, d + x * Ch);
             x += 16;
         }
         if (x < vectorEnd) {
-            block<8>(s + 2 * x, d + x * Ch);
+            block<8, false>(s + 2 * x, d + x * Ch);
             x += 8;
         }
         for (; x < end; x += 2) {
@@ -108,23 +109,23 @@ private:
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
     }
 
-    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups.
-    template <int N>
+    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups (Stream: non-temporal
+    // stores of 32 four-byte pixels).
+    template <int N, bool Stream>
     void block(const uint8_t* s, uint8_t* d) const {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
         // side by side, so that each half of the result below covers 16
-        // consecutive pixels. For 32 BGRA pixels instead pairs [0, 1, 4, 5 |
-        // 2, 3, 6, 7] in a and the same of pairs 8..15 in b: the pixel order
-        // storeBgraSplit32 takes.
+        // consecutive pixels. For 32 BGRA pixels instead chunks 0 and 1 in a
+        // and 2 and 3 in b as loaded: halves of pixels [0..7, 16..23 | 8..15,
+        // 24..31], the order storeBgraSplit32 takes.
         constexpr bool kSplit = Ch == 4 && N == 32;
-        auto quarters = [](const uint8_t* p) {
-            return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                            0xD8);
+        auto whole = [](const uint8_t* p) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         };
-        const __m256i a = kSplit ? quarters(s)
+        const __m256i a = kSplit ? whole(s)
                                  : _mm256_inserti128_si256(
                                        _mm256_castsi128_si256(chunk<N>(s, 0)), chunk<N>(s, 2), 1);
-        const __m256i b = kSplit ? quarters(s + 32)
+        const __m256i b = kSplit ? whole(s + 32)
                                  : _mm256_inserti128_si256(
                                        _mm256_castsi128_si256(chunk<N>(s, 1)), chunk<N>(s, 3), 1);
         // Per half and 32-bit word: Y0 of four pairs, Y1, Cb, Cr.
@@ -146,7 +147,7 @@ private:
         };
         const Bgr32 px{channel(c.b), channel(c.g), channel(c.r)};
         if constexpr (kSplit) {
-            storeBgraSplit32(d, px, alphaVec_);
+            storeBgraSplit32<Stream>(d, px, alphaVec_);
         } else {
             storePixels<Ch, N>(d, px, alphaVec_);
         }
@@ -163,8 +164,19 @@ StatusCode decode422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_
     if (!src || !dst) return StatusNullPointer;
     if (size.width < 1 || size.height < 1) return StatusBadSize;
     const Decoder422<Ch> dec(alpha);
-    for (int r = 0; r < size.height; ++r)
-        dec.row(vok::rowAt(src, srcStride, r), vok::rowAt(dst, dstStride, r), size.width);
+    const bool large = Ch == 4 && streamFrame(int64_t(4) * size.width * size.height);
+    bool streamed = false;
+    for (int r = 0; r < size.height; ++r) {
+        const uint8_t* s = vok::rowAt(src, srcStride, r);
+        uint8_t* d = vok::rowAt(dst, dstStride, r);
+        if (large && aligned16(d)) {
+            streamed = true;
+            dec.template row<true>(s, d, size.width);
+        } else {
+            dec.template row<false>(s, d, size.width);
+        }
+    }
+    if (streamed) _mm_sfence();
     return StatusOk;
 }
 

@@ -320,35 +320,67 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
             channel(t.even, e.r, t.odd, o.r, false)};
 }
 
-// Writes 32 pixels as B G R A from channel bytes whose halves hold the
-// pixels [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]: two
-// rounds of interleaves then leave pixels 8k..8k+7 in output vector k, with
-// no exchange of halves.
-inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
-    auto* out = reinterpret_cast<__m256i*>(d);
-    const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
-    const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
-    _mm256_storeu_si256(out, _mm256_unpacklo_epi16(bgLo, raLo));
-    _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(bgLo, raLo));
-    _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bgHi, raHi));
-    _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bgHi, raHi));
+// ---- four-byte pixel stores ----------------------------------------------
+//
+// Large frames stream their four-byte rows past the caches: from that many
+// destination bytes on, rows that start 16-byte aligned take non-temporal
+// stores (the same bytes; the caller fences before returning).
+inline constexpr int64_t kStreamBytes = int64_t(16) << 20;
+inline bool streamFrame(int64_t regionBytes) { return regionBytes >= kStreamBytes; }
+inline bool aligned16(const uint8_t* row) { return (reinterpret_cast<uintptr_t>(row) & 15) == 0; }
+
+template <bool Stream>
+inline void put16(uint8_t* d, __m128i v) {
+    if constexpr (Stream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), v);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+}
+// The two halves of v at pixel lo and pixel hi (four bytes per pixel).
+template <bool Stream>
+inline void putHalves(uint8_t* d, int lo, int hi, __m256i v) {
+    put16<Stream>(d + 4 * lo, _mm256_castsi256_si128(v));
+    put16<Stream>(d + 4 * hi, _mm256_extracti128_si256(v, 1));
 }
 
-// Writes the first N (8, 16 or 32) pixels as B G R or B G R A.
-template <int Ch, int N>
-inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
-    auto* out = reinterpret_cast<__m256i*>(d);
+// Four vectors of four B G R A pixels per half from channel bytes: q[i]
+// holds the pixels of channel lanes 4i..4i+3 of each half.
+inline void bgraQuads(const Bgr32& p, __m256i alpha, __m256i q[4]) {
     const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
     const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
+    q[0] = _mm256_unpacklo_epi16(bgLo, raLo);
+    q[1] = _mm256_unpackhi_epi16(bgLo, raLo);
+    q[2] = _mm256_unpacklo_epi16(bgHi, raHi);
+    q[3] = _mm256_unpackhi_epi16(bgHi, raHi);
+}
+
+// Writes 32 pixels as B G R A from channel bytes whose halves hold the
+// pixels [0..7, 16..23 | 8..15, 24..31]: each 128-bit half of the
+// interleaved vectors goes to its own place, with no exchange of halves.
+template <bool Stream>
+inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
+    __m256i q[4];
+    bgraQuads(p, alpha, q);
+    putHalves<Stream>(d, 0, 8, q[0]);
+    putHalves<Stream>(d, 4, 12, q[1]);
+    putHalves<Stream>(d, 16, 24, q[2]);
+    putHalves<Stream>(d, 20, 28, q[3]);
+}
+
+// Writes the first N (8, 16 or 32) pixels as B G R or B G R A (Stream: the
+// four-byte form with non-temporal stores, the destination 16-byte aligned).
+template <int Ch, int N, bool Stream = false>
+inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
+    auto* out = reinterpret_cast<__m256i*>(d);
     // q[i]: pixels 4i..4i+3 (low half) and 16+4i..16+4i+3 (high half), B G R A.
-    __m256i q[4] = {_mm256_unpacklo_epi16(bgLo, raLo), _mm256_unpackhi_epi16(bgLo, raLo),
-                    _mm256_unpacklo_epi16(bgHi, raHi), _mm256_unpackhi_epi16(bgHi, raHi)};
+    __m256i q[4];
+    bgraQuads(p, alpha, q);
     if constexpr (Ch == 4) {
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(q[0], q[1], 0x20));
-        if constexpr (N >= 16) _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(q[2], q[3], 0x20));
-        if constexpr (N == 32) {
-            _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(q[0], q[1], 0x31));
-            _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(q[2], q[3], 0x31));
+        for (int i = 0; i < (N == 32 ? 4 : N / 4); ++i) {
+            if constexpr (N == 32)
+                putHalves<Stream>(d, 4 * i, 16 + 4 * i, q[i]);
+            else
+                put16<Stream>(d + 16 * i, _mm256_castsi256_si128(q[i]));
         }
     } else {
         // Drop every fourth byte: per half, 12 bytes of B G R in bytes 0..11.
