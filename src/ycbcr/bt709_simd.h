@@ -248,9 +248,14 @@ inline InverseConsts inverseConsts(int16_t crR, int16_t cbG, int16_t crG, int16_
 struct ChromaTerms {
     __m256i r, g, b;
 };
+// The same from u * 128 and v * 128.
+inline ChromaTerms chromaTermsOf128(__m256i u128, __m256i v128, const InverseConsts& k) {
+    return {_mm256_mulhi_epi16(v128, k.crR),
+            _mm256_add_epi16(_mm256_mulhi_epi16(u128, k.cbG), _mm256_mulhi_epi16(v128, k.crG)),
+            _mm256_mulhi_epi16(u128, k.cbB)};
+}
 inline ChromaTerms chromaTerms(__m256i u, __m256i v, const InverseConsts& k) {
-    return {term<7>(v, k.crR), _mm256_add_epi16(term<7>(u, k.cbG), term<7>(v, k.crG)),
-            term<7>(u, k.cbB)};
+    return chromaTermsOf128(_mm256_slli_epi16(u, 7), _mm256_slli_epi16(v, 7), k);
 }
 
 // ---- decoders: up to 32 pixels as even and odd lanes ----------------------
@@ -286,6 +291,21 @@ template <int N>
 inline EvenOdd loadEvenOdd(const uint8_t* p) {
     return splitEvenOdd(loadBytes<N>(p));
 }
+// Samples times Scale in the even and odd lanes, from bytes read as signed
+// (Signed) or unsigned: each one byte multiply-add with a zero partner
+// (Scale at most 128 for signed bytes, 127 for unsigned; never saturating).
+template <int Scale, bool Signed>
+inline EvenOdd scaledEvenOdd(__m256i bytes) {
+    const __m256i e = _mm256_set1_epi16(int16_t(Scale)), o = _mm256_set1_epi16(int16_t(Scale << 8));
+    if constexpr (Signed) {
+        static_assert(Scale <= 128);
+        return {_mm256_maddubs_epi16(e, bytes), _mm256_maddubs_epi16(o, bytes)};
+    } else {
+        static_assert(Scale <= 127);
+        return {_mm256_maddubs_epi16(bytes, e), _mm256_maddubs_epi16(bytes, o)};
+    }
+}
+
 // N / 2 bytes of one sample per pair, minus 128: lane i is pair i.
 template <int N>
 inline __m256i loadCentredPairs(const uint8_t* p) {
@@ -375,7 +395,13 @@ inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
     // q[i]: pixels 4i..4i+3 (low half) and 16+4i..16+4i+3 (high half), B G R A.
     __m256i q[4];
     bgraQuads(p, alpha, q);
-    if constexpr (Ch == 4) {
+    if constexpr (Ch == 4 && N == 32 && !Stream) {
+        // Whole vectors of eight pixels.
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(q[0], q[1], 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(q[2], q[3], 0x20));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(q[0], q[1], 0x31));
+        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(q[2], q[3], 0x31));
+    } else if constexpr (Ch == 4) {
         for (int i = 0; i < (N == 32 ? 4 : N / 4); ++i) {
             if constexpr (N == 32)
                 putHalves<Stream>(d, 4 * i, 16 + 4 * i, q[i]);
