@@ -43,27 +43,26 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
 // and channel, added to both luma values. For B and R, t = floor(x * k / 512)
 // of one centred sample x, and the nested floors fold into one rounding
 // product: (t + 8) >> 4 = floor((x * k + 4096) / 8192), the rounding high
-// half of (4 * x) * k. G subtracts two floored terms, the high halves of
-// (128 * u) * k each, with u = Cb - 128 and v = Cr - 128.
+// half of (4 * x) * k. G subtracts two floored terms: the high halves of
+// (16 * u) * (8 * k) and, its weight being even, of (256 * v) * (k / 2),
+// with u = Cb - 128 and v = Cr - 128.
 struct ChromaOffsets {
     __m256i b, g, r;
 };
 struct PairChroma {
+    static_assert(8 * kQ13.cbG < 32768 && kQ13.crG % 2 == 0);
     __m256i cbB = _mm256_set1_epi16(kQ13.cbB), crR = _mm256_set1_epi16(kQ13.crR),
-            cbG = _mm256_set1_epi16(kQ13.cbG), crG = _mm256_set1_epi16(kQ13.crG);
+            cbG = _mm256_set1_epi16(int16_t(8 * kQ13.cbG)),
+            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2));
 
-    // From the centred samples of each pair as signed bytes [u, v] per
-    // 16-bit lane: each multiple of u or v is one byte multiply-add with an
-    // unsigned factor byte (never saturating: at most 128 * 128).
-    ChromaOffsets offsets(__m256i uv) const {
-        auto times = [uv](int cb, int cr) {
-            return _mm256_maddubs_epi16(_mm256_set1_epi16(int16_t(cb | cr << 8)), uv);
-        };
+    // From u256 = (Cb - 128) * 256 and v256 = (Cr - 128) * 256 per pair.
+    ChromaOffsets offsets(__m256i u256, __m256i v256) const {
         const __m256i g = _mm256_sub_epi16(
-            _mm256_sub_epi16(_mm256_set1_epi16(8), _mm256_mulhi_epi16(times(128, 0), cbG)),
-            _mm256_mulhi_epi16(times(0, 128), crG));
-        return {_mm256_mulhrs_epi16(times(4, 0), cbB), _mm256_srai_epi16(g, 4),
-                _mm256_mulhrs_epi16(times(0, 4), crR)};
+            _mm256_sub_epi16(_mm256_set1_epi16(8),
+                             _mm256_mulhi_epi16(_mm256_srai_epi16(u256, 4), cbG)),
+            _mm256_mulhi_epi16(v256, crG));
+        return {_mm256_mulhrs_epi16(_mm256_srai_epi16(u256, 6), cbB), _mm256_srai_epi16(g, 4),
+                _mm256_mulhrs_epi16(_mm256_srai_epi16(v256, 6), crR)};
     }
 };
 
@@ -115,35 +114,35 @@ private:
     template <int N, bool Stream>
     void block(const uint8_t* s, uint8_t* d) const {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
-        // side by side, so that each half of the results below covers 16
-        // consecutive pixels. For 32 BGRA pixels instead chunks 0 and 1 in a
-        // and 2 and 3 in b as loaded: halves of pixels [0..7, 16..23 | 8..15,
-        // 24..31], the order storeBgraSplit32 takes.
+        // side by side, so that each half of the result below covers 16
+        // consecutive pixels. For 32 BGRA pixels instead pairs [0, 1, 4, 5 |
+        // 2, 3, 6, 7] in a and the same of pairs 8..15 in b: the pixel order
+        // storeBgraSplit32 takes.
         constexpr bool kSplit = Ch == 4 && N == 32;
-        auto whole = [](const uint8_t* p) {
-            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        auto quarters = [](const uint8_t* p) {
+            return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                            0xD8);
         };
-        const __m256i a = kSplit ? whole(s)
+        const __m256i a = kSplit ? quarters(s)
                                  : _mm256_inserti128_si256(
                                        _mm256_castsi128_si256(chunk<N>(s, 0)), chunk<N>(s, 2), 1);
-        const __m256i b = kSplit ? whole(s + 32)
+        const __m256i b = kSplit ? quarters(s + 32)
                                  : _mm256_inserti128_si256(
                                        _mm256_castsi128_si256(chunk<N>(s, 1)), chunk<N>(s, 3), 1);
-        // Per half: the luma bytes of a's four pairs, then their chroma bytes;
-        // of b the other way round. Blends join the luma of a and b, and the
-        // chroma (b's then a's, turned around), so that 16-bit lane i holds
-        // Y0, Y1 in the one and Cb, Cr in the other of the same pair.
-        const __m256i ga = _mm256_shuffle_epi8(
-            a, _mm256_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7,
-                                9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14));
-        const __m256i gb = _mm256_shuffle_epi8(
-            b, _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6,
-                                8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
-        const __m256i luma = _mm256_blend_epi32(ga, gb, 0xCC);
-        const __m256i chroma = _mm256_shuffle_epi32(_mm256_blend_epi32(ga, gb, 0x33), 0x4E);
-        const EvenOdd y = splitEvenOdd(luma);
-        // Flipping the top bit centres each chroma byte as a signed byte.
-        const ChromaOffsets c = k_.offsets(_mm256_xor_si256(chroma, _mm256_set1_epi8(char(0x80))));
+        // Per half and 32-bit word: Y0 of four pairs, Y1, Cb, Cr.
+        const __m256i gather = _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14,
+                                                1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14);
+        const __m256i ga = _mm256_shuffle_epi8(a, gather), gb = _mm256_shuffle_epi8(b, gather);
+        const __m256i luma = _mm256_unpacklo_epi32(ga, gb);    // [Y0 a, Y0 b, Y1 a, Y1 b]
+        const __m256i chroma = _mm256_unpackhi_epi32(ga, gb);  // [Cb a, Cb b, Cr a, Cr b]
+        const __m256i zero = _mm256_setzero_si256();
+        const EvenOdd y{_mm256_unpacklo_epi8(luma, zero), _mm256_unpackhi_epi8(luma, zero)};
+        // Each sample moved to the high byte with its top bit flipped: the
+        // centred sample times 256.
+        const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+        const ChromaOffsets c =
+            k_.offsets(_mm256_xor_si256(_mm256_unpacklo_epi8(zero, chroma), flip),
+                       _mm256_xor_si256(_mm256_unpackhi_epi8(zero, chroma), flip));
         auto channel = [&y](__m256i o) {
             return joinBytes(_mm256_add_epi16(y.even, o), _mm256_add_epi16(y.odd, o));
         };

@@ -375,16 +375,19 @@ inline void bgraQuads(const Bgr32& p, __m256i alpha, __m256i q[4]) {
 }
 
 // Writes 32 pixels as B G R A from channel bytes whose halves hold the
-// pixels [0..7, 16..23 | 8..15, 24..31]: each 128-bit half of the
-// interleaved vectors goes to its own place, with no exchange of halves.
+// pixels [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]: two
+// rounds of interleaves then leave pixels 8k..8k+7 in output vector k, with
+// no exchange of halves.
 template <bool Stream>
 inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
     __m256i q[4];
     bgraQuads(p, alpha, q);
-    putHalves<Stream>(d, 0, 8, q[0]);
-    putHalves<Stream>(d, 4, 12, q[1]);
-    putHalves<Stream>(d, 16, 24, q[2]);
-    putHalves<Stream>(d, 20, 28, q[3]);
+    for (int k = 0; k < 4; ++k) {
+        if constexpr (Stream)
+            putHalves<true>(d, 8 * k, 8 * k + 4, q[k]);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d) + k, q[k]);
+    }
 }
 
 // Writes the first N (8, 16 or 32) pixels as B G R or B G R A (Stream: the
