@@ -137,12 +137,11 @@ private:
         const __m256i chroma = _mm256_unpackhi_epi32(ga, gb);  // [Cb a, Cb b, Cr a, Cr b]
         const __m256i zero = _mm256_setzero_si256();
         const EvenOdd y{_mm256_unpacklo_epi8(luma, zero), _mm256_unpackhi_epi8(luma, zero)};
-        // Each sample moved to the high byte with its top bit flipped: the
+        // Each sample with its top bit flipped, moved to the high byte: the
         // centred sample times 256.
-        const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+        const __m256i centred = _mm256_xor_si256(chroma, _mm256_set1_epi8(char(0x80)));
         const ChromaOffsets c =
-            k_.offsets(_mm256_xor_si256(_mm256_unpacklo_epi8(zero, chroma), flip),
-                       _mm256_xor_si256(_mm256_unpackhi_epi8(zero, chroma), flip));
+            k_.offsets(_mm256_unpacklo_epi8(zero, centred), _mm256_unpackhi_epi8(zero, centred));
         auto channel = [&y](__m256i o) {
             return joinBytes(_mm256_add_epi16(y.even, o), _mm256_add_epi16(y.odd, o));
         };
