@@ -43,25 +43,35 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
 // and channel, added to both luma values. For B and R, t = floor(x * k / 512)
 // of one centred sample x, and the nested floors fold into one rounding
 // product: (t + 8) >> 4 = floor((x * k + 4096) / 8192), the rounding high
-// half of (4 * x) * k. G subtracts two floored terms: the high halves of
-// (16 * u) * (8 * k) and, its weight being even, of (256 * v) * (k / 2),
-// with u = Cb - 128 and v = Cr - 128.
+// half of (4 * x) * k. G subtracts two floored terms s, the high halves of
+// (8 * u) * (16 * k) and, its weight being even, of (256 * v) * (k / 2),
+// with u = Cb - 128 and v = Cr - 128; (8 - s) >> 4 is the rounding high half
+// of s * -2048.
 struct ChromaOffsets {
     __m256i b, g, r;
 };
+
+// B from 8 * u in place of 4 * u: the weight halved and rounded up gives
+// the same rounding high half for every centred sample.
+constexpr int16_t kCbBHalf = 7439;
+constexpr bool sameBlueOffsets() {
+    for (int u = -128; u < 128; ++u)
+        if (((8 * u * kCbBHalf + 16384) >> 15) != ((4 * u * kQ13.cbB + 16384) >> 15)) return false;
+    return true;
+}
+static_assert(sameBlueOffsets());
+
 struct PairChroma {
-    static_assert(8 * kQ13.cbG < 32768 && kQ13.crG % 2 == 0);
-    __m256i cbB = _mm256_set1_epi16(kQ13.cbB), crR = _mm256_set1_epi16(kQ13.crR),
-            cbG = _mm256_set1_epi16(int16_t(8 * kQ13.cbG)),
-            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2));
+    static_assert(16 * kQ13.cbG < 32768 && kQ13.crG % 2 == 0);
+    __m256i cbB = _mm256_set1_epi16(kCbBHalf), crR = _mm256_set1_epi16(kQ13.crR),
+            cbG = _mm256_set1_epi16(int16_t(16 * kQ13.cbG)),
+            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2)), round = _mm256_set1_epi16(-2048);
 
     // From u256 = (Cb - 128) * 256 and v256 = (Cr - 128) * 256 per pair.
     ChromaOffsets offsets(__m256i u256, __m256i v256) const {
-        const __m256i g = _mm256_sub_epi16(
-            _mm256_sub_epi16(_mm256_set1_epi16(8),
-                             _mm256_mulhi_epi16(_mm256_srai_epi16(u256, 4), cbG)),
-            _mm256_mulhi_epi16(v256, crG));
-        return {_mm256_mulhrs_epi16(_mm256_srai_epi16(u256, 6), cbB), _mm256_srai_epi16(g, 4),
+        const __m256i u8 = _mm256_srai_epi16(u256, 5);
+        const __m256i s = _mm256_add_epi16(_mm256_mulhi_epi16(u8, cbG), _mm256_mulhi_epi16(v256, crG));
+        return {_mm256_mulhrs_epi16(u8, cbB), _mm256_mulhrs_epi16(s, round),
                 _mm256_mulhrs_epi16(_mm256_srai_epi16(v256, 6), crR)};
     }
 };
