@@ -120,7 +120,7 @@ private:
     }
 
     // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups (Stream: non-temporal
-    // stores of 32 four-byte pixels).
+    // stores of 32 four-byte pixels, the row 32-byte aligned).
     template <int N, bool Stream>
     void block(const uint8_t* s, uint8_t* d) const {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
@@ -179,7 +179,7 @@ StatusCode decode422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_
     for (int r = 0; r < size.height; ++r) {
         const uint8_t* s = vok::rowAt(src, srcStride, r);
         uint8_t* d = vok::rowAt(dst, dstStride, r);
-        if (large && aligned16(d)) {
+        if (large && aligned<32>(d)) {
             streamed = true;
             dec.template row<true>(s, d, size.width);
         } else {
