@@ -94,7 +94,7 @@ StatusCode decode444(const uint8_t* const src[3], int32_t srcStride, uint8_t* ds
         const uint8_t *y = vok::rowAt(src[0], srcStride, r), *cb = vok::rowAt(src[1], srcStride, r),
                       *cr = vok::rowAt(src[2], srcStride, r);
         uint8_t* d = vok::rowAt(dst, dstStride, r);
-        if (large && aligned<16>(d)) {
+        if (large && aligned16(d)) {
             streamed = true;
             dec.template row<true>(y, cb, cr, d, size.width);
         } else {

@@ -34,7 +34,7 @@ public:
             const Rows r{rowAt(src[0], srcStrides[0], 2 * p), rowAt(src[0], srcStrides[0], 2 * p + 1),
                          rowAt(src[1], srcStrides[1], p),     rowAt(src[2], srcStrides[2], p),
                          rowAt(dst, dstStride, 2 * p),         rowAt(dst, dstStride, 2 * p + 1)};
-            if (large && aligned<16>(r.d0) && aligned<16>(r.d1)) {
+            if (large && aligned16(r.d0) && aligned16(r.d1)) {
                 streamed = true;
                 rowPair<true>(r, w);
             } else {

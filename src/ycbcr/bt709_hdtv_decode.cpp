@@ -86,17 +86,16 @@ public:
     explicit Decoder422(uint8_t alpha)
         : alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
 
-    template <bool Stream>
     void row(const uint8_t* s, uint8_t* d, int w) const {
         const int vectorEnd = w & ~7, end = w & ~1;
         int x = 0;
-        for (; x + 32 <= vectorEnd; x += 32) block<32, Stream>(s + 2 * x, d + x * Ch);
+        for (; x + 32 <= vectorEnd; x += 32) block<32>(s + 2 * x, d + x * Ch);
         if (x + 16 <= vectorEnd) {
-            block<16, false>(s + 2 * x, d + x * Ch);
+            block<16>(s + 2 * x, d + x * Ch);
             x += 16;
         }
         if (x < vectorEnd) {
-            block<8, false>(s + 2 * x, d + x * Ch);
+            block<8>(s + 2 * x, d + x * Ch);
             x += 8;
         }
         for (; x < end; x += 2) {
@@ -119,9 +118,9 @@ private:
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
     }
 
-    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups (Stream: non-temporal
-    // stores of 32 four-byte pixels, the row 32-byte aligned).
-    template <int N, bool Stream>
+    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups. Large frames take
+    // plain stores too: streaming them measured slower here.
+    template <int N>
     void block(const uint8_t* s, uint8_t* d) const {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
         // side by side, so that each half of the result below covers 16
@@ -157,7 +156,7 @@ private:
         };
         const Bgr32 px{channel(c.b), channel(c.g), channel(c.r)};
         if constexpr (kSplit) {
-            storeBgraSplit32<Stream>(d, px, alphaVec_);
+            storeBgraSplit32(d, px, alphaVec_);
         } else {
             storePixels<Ch, N>(d, px, alphaVec_);
         }
@@ -174,19 +173,8 @@ StatusCode decode422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_
     if (!src || !dst) return StatusNullPointer;
     if (size.width < 1 || size.height < 1) return StatusBadSize;
     const Decoder422<Ch> dec(alpha);
-    const bool large = Ch == 4 && streamFrame(int64_t(4) * size.width * size.height);
-    bool streamed = false;
-    for (int r = 0; r < size.height; ++r) {
-        const uint8_t* s = vok::rowAt(src, srcStride, r);
-        uint8_t* d = vok::rowAt(dst, dstStride, r);
-        if (large && aligned<32>(d)) {
-            streamed = true;
-            dec.template row<true>(s, d, size.width);
-        } else {
-            dec.template row<false>(s, d, size.width);
-        }
-    }
-    if (streamed) _mm_sfence();
+    for (int r = 0; r < size.height; ++r)
+        dec.row(vok::rowAt(src, srcStride, r), vok::rowAt(dst, dstStride, r), size.width);
     return StatusOk;
 }
 

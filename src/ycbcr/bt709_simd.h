@@ -342,16 +342,12 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
 
 // ---- four-byte pixel stores ----------------------------------------------
 //
-// Large frames stream their four-byte rows past the caches: from that many
-// destination bytes on, rows aligned for non-temporal stores of 16 bytes (of
-// 32 bytes for the stores of whole vectors) take them (the same bytes; the
-// caller fences before returning).
+// Large planar frames stream their four-byte rows past the caches: from that
+// many destination bytes on, rows that start 16-byte aligned take
+// non-temporal stores (the same bytes; the caller fences before returning).
 inline constexpr int64_t kStreamBytes = int64_t(16) << 20;
 inline bool streamFrame(int64_t regionBytes) { return regionBytes >= kStreamBytes; }
-template <int Bytes>
-inline bool aligned(const uint8_t* row) {
-    return (reinterpret_cast<uintptr_t>(row) & (Bytes - 1)) == 0;
-}
+inline bool aligned16(const uint8_t* row) { return (reinterpret_cast<uintptr_t>(row) & 15) == 0; }
 
 template <bool Stream>
 inline void put16(uint8_t* d, __m128i v) {
@@ -381,17 +377,11 @@ inline void bgraQuads(const Bgr32& p, __m256i alpha, __m256i q[4]) {
 // Writes 32 pixels as B G R A from channel bytes whose halves hold the
 // pixels [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]: two
 // rounds of interleaves then leave pixels 8k..8k+7 in output vector k, with
-// no exchange of halves (Stream: the destination 32-byte aligned).
-template <bool Stream>
+// no exchange of halves.
 inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
     __m256i q[4];
     bgraQuads(p, alpha, q);
-    for (int k = 0; k < 4; ++k) {
-        if constexpr (Stream)
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(d) + k, q[k]);
-        else
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d) + k, q[k]);
-    }
+    for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d) + k, q[k]);
 }
 
 // Writes the first N (8, 16 or 32) pixels as B G R or B G R A (Stream: the

@@ -166,8 +166,8 @@ TEST_P(DecodePlanar, ArgumentChecksInOrder) {
 INSTANTIATE_TEST_SUITE_P(All, DecodePlanar, ::testing::ValuesIn(kPlanar),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Four-byte frames of 16 MiB and more: rows that start 16-byte aligned are
-// written with non-temporal stores, the others as usual. A row pitch of 16
+// Planar four-byte frames of 16 MiB and more: rows that start 16-byte aligned
+// are written with non-temporal stores, the others as usual. A row pitch of 16
 // mod 32 aligns every row, one of 28 mod 32 only every fourth (and never both
 // rows of a 4:2:0 pair); the tail of 14 pixels takes the exact rule.
 constexpr int kLargeW = 2062, kLargeH = 2048;
@@ -341,21 +341,6 @@ TEST_P(DecodePacked, EveryChromaPairByTheVectorRule) {
 
 INSTANTIATE_TEST_SUITE_P(All, DecodePacked, ::testing::ValuesIn(kPacked),
                          [](const auto& param) { return std::string(param.param.name); });
-
-TEST(DecodeLarge, PackedFramesMatchTheReference) {
-    const PackedForm& f = kPacked[1];
-    for (const kit::Layout& l : kLargeLayouts) {
-        SCOPED_TRACE(l.padBytes);
-        kit::Plane src(size_t(2 * kLargeW), kLargeH, l);
-        fillContent(src, 4, false);
-        Checked d(size_t(4 * kLargeW), kLargeH, l);
-        for (int r = 0; r < kLargeH; ++r) expectedPackedRow(src.row(r), d.want.row(r), kLargeW, 4);
-        EXPECT_EQ(f.call(src.data(), src.stride32(), d.got.data(), d.got.stride32(),
-                         {kLargeW, kLargeH}),
-                  StatusOk);
-        EXPECT_TRUE(d.check(kLargeW, 4));
-    }
-}
 
 // Which Cr serves an odd last pixel: width 1 its own Cb, width 3 byte 2,
 // width 7 byte 10, width 9 byte 14 (after a vector block of 8).
