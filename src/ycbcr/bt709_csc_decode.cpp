@@ -35,12 +35,13 @@ public:
     explicit Decoder444(uint8_t alpha)
         : k_(cscInverseConsts()), alpha_(alpha), alphaVec_(_mm256_set1_epi8(char(alpha))) {}
 
+    template <bool Stream>
     void row(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* d, int w) const {
         const int vectorEnd = w & ~15;
         int x = 0;
-        for (; x + 32 <= vectorEnd; x += 32) step<32>(y + x, cb + x, cr + x, d + x * Ch);
+        for (; x + 32 <= vectorEnd; x += 32) step<32, Stream>(y + x, cb + x, cr + x, d + x * Ch);
         if (x < vectorEnd) {
-            step<16>(y + x, cb + x, cr + x, d + x * Ch);
+            step<16, Stream>(y + x, cb + x, cr + x, d + x * Ch);
             x += 16;
         }
         for (; x < w; ++x) {
@@ -54,17 +55,23 @@ public:
     }
 
 private:
-    template <int N>
+    // Luma as 64 * (Y - 16) (the luma weight doubled, below 2^15) and chroma
+    // as 128 * (C - 128), from byte multiply-adds: the same products.
+    template <int N, bool Stream>
     void step(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* d) const {
-        const __m256i centre = _mm256_set1_epi16(128), four = _mm256_set1_epi16(4);
-        const EvenOdd l = loadEvenOdd<N>(y), u = loadEvenOdd<N>(cb), v = loadEvenOdd<N>(cr);
-        const EvenOdd t{_mm256_add_epi16(cscLumaTerm(l.even), four),
-                        _mm256_add_epi16(cscLumaTerm(l.odd), four)};
-        const ChromaTerms e = chromaTerms(_mm256_sub_epi16(u.even, centre),
-                                          _mm256_sub_epi16(v.even, centre), k_);
-        const ChromaTerms o = chromaTerms(_mm256_sub_epi16(u.odd, centre),
-                                          _mm256_sub_epi16(v.odd, centre), k_);
-        storePixels<Ch, N>(d, inverse(t, e, o), alphaVec_);
+        static_assert(2 * kQ13.luma < 32768);
+        const __m256i flip = _mm256_set1_epi8(char(0x80)), base = _mm256_set1_epi16(64 * 16);
+        const __m256i k = _mm256_set1_epi16(int16_t(2 * kQ13.luma)), four = _mm256_set1_epi16(4);
+        auto lumaTerm = [&](__m256i y64) {
+            return _mm256_add_epi16(_mm256_mulhi_epi16(_mm256_sub_epi16(y64, base), k), four);
+        };
+        const EvenOdd l = scaledEvenOdd<64, false>(loadBytes<N>(y));
+        const EvenOdd u = scaledEvenOdd<128, true>(_mm256_xor_si256(loadBytes<N>(cb), flip));
+        const EvenOdd v = scaledEvenOdd<128, true>(_mm256_xor_si256(loadBytes<N>(cr), flip));
+        const EvenOdd t{lumaTerm(l.even), lumaTerm(l.odd)};
+        storePixels<Ch, N, Stream>(
+            d, inverse(t, chromaTermsOf128(u.even, v.even, k_), chromaTermsOf128(u.odd, v.odd, k_)),
+            alphaVec_);
     }
 
     InverseConsts k_;
@@ -81,9 +88,20 @@ StatusCode decode444(const uint8_t* const src[3], int32_t srcStride, uint8_t* ds
     if (!src[0] || !src[1] || !src[2]) return StatusNullPointer;
     if (size.height < 1 || size.width < 1) return StatusBadSize;
     const Decoder444<Ch> dec(alpha);
-    for (int r = 0; r < size.height; ++r)
-        dec.row(vok::rowAt(src[0], srcStride, r), vok::rowAt(src[1], srcStride, r),
-                vok::rowAt(src[2], srcStride, r), vok::rowAt(dst, dstStride, r), size.width);
+    const bool large = Ch == 4 && streamFrame(int64_t(4) * size.width * size.height);
+    bool streamed = false;
+    for (int r = 0; r < size.height; ++r) {
+        const uint8_t *y = vok::rowAt(src[0], srcStride, r), *cb = vok::rowAt(src[1], srcStride, r),
+                      *cr = vok::rowAt(src[2], srcStride, r);
+        uint8_t* d = vok::rowAt(dst, dstStride, r);
+        if (large && aligned16(d)) {
+            streamed = true;
+            dec.template row<true>(y, cb, cr, d, size.width);
+        } else {
+            dec.template row<false>(y, cb, cr, d, size.width);
+        }
+    }
+    if (streamed) _mm_sfence();
     return StatusOk;
 }
 

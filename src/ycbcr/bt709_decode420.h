@@ -27,22 +27,21 @@ public:
 
     void run(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
              int32_t dstStride, RegionSize size) const {
-        const int w = size.width, vectorEnd = w & ~15, end = w & ~1;
+        const int w = size.width;
+        const bool large = Ch == 4 && streamFrame(int64_t(4) * w * (size.height & ~1));
+        bool streamed = false;
         for (int p = 0; p < size.height / 2; ++p) {
             const Rows r{rowAt(src[0], srcStrides[0], 2 * p), rowAt(src[0], srcStrides[0], 2 * p + 1),
                          rowAt(src[1], srcStrides[1], p),     rowAt(src[2], srcStrides[2], p),
                          rowAt(dst, dstStride, 2 * p),         rowAt(dst, dstStride, 2 * p + 1)};
-            int x = 0;
-            for (; x + 32 <= vectorEnd; x += 32) step<32>(r, x);
-            if (x < vectorEnd) {
-                step<16>(r, x);
-                x += 16;
-            }
-            for (; x < end; ++x) {
-                exact(r.d0 + x * Ch, r.y0[x], r.cb[x / 2], r.cr[x / 2]);
-                exact(r.d1 + x * Ch, r.y1[x], r.cb[x / 2], r.cr[x / 2]);
+            if (large && aligned16(r.d0) && aligned16(r.d1)) {
+                streamed = true;
+                rowPair<true>(r, w);
+            } else {
+                rowPair<false>(r, w);
             }
         }
+        if (streamed) _mm_sfence();
     }
 
 private:
@@ -51,15 +50,30 @@ private:
         uint8_t *d0, *d1;
     };
 
+    template <bool Stream>
+    void rowPair(const Rows& r, int w) const {
+        const int vectorEnd = w & ~15, end = w & ~1;
+        int x = 0;
+        for (; x + 32 <= vectorEnd; x += 32) step<32, Stream>(r, x);
+        if (x < vectorEnd) {
+            step<16, Stream>(r, x);
+            x += 16;
+        }
+        for (; x < end; ++x) {
+            exact(r.d0 + x * Ch, r.y0[x], r.cb[x / 2], r.cr[x / 2]);
+            exact(r.d1 + x * Ch, r.y1[x], r.cb[x / 2], r.cr[x / 2]);
+        }
+    }
+
     // N pixels of both rows; the chroma terms serve the four pixels of a block.
-    template <int N>
+    template <int N, bool Stream>
     void step(const Rows& r, int x) const {
         const ChromaTerms c =
             chromaTerms(loadCentredPairs<N>(r.cb + x / 2), loadCentredPairs<N>(r.cr + x / 2), k_);
         for (int row = 0; row < 2; ++row) {
             const EvenOdd y = loadEvenOdd<N>((row ? r.y1 : r.y0) + x);
             const EvenOdd t{Rule::lumaTerm(y.even), Rule::lumaTerm(y.odd)};
-            storePixels<Ch, N>((row ? r.d1 : r.d0) + x * Ch, inverse(t, c, c), alphaVec_);
+            storePixels<Ch, N, Stream>((row ? r.d1 : r.d0) + x * Ch, inverse(t, c, c), alphaVec_);
         }
     }
 

@@ -43,25 +43,35 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
 // and channel, added to both luma values. For B and R, t = floor(x * k / 512)
 // of one centred sample x, and the nested floors fold into one rounding
 // product: (t + 8) >> 4 = floor((x * k + 4096) / 8192), the rounding high
-// half of (4 * x) * k. G subtracts two floored terms: the high halves of
-// (16 * u) * (8 * k) and, its weight being even, of (256 * v) * (k / 2),
-// with u = Cb - 128 and v = Cr - 128.
+// half of (4 * x) * k. G subtracts two floored terms s, the high halves of
+// (8 * u) * (16 * k) and, its weight being even, of (256 * v) * (k / 2),
+// with u = Cb - 128 and v = Cr - 128; (8 - s) >> 4 is the rounding high half
+// of s * -2048.
 struct ChromaOffsets {
     __m256i b, g, r;
 };
+
+// B from 8 * u in place of 4 * u: the weight halved and rounded up gives
+// the same rounding high half for every centred sample.
+constexpr int16_t kCbBHalf = 7439;
+constexpr bool sameBlueOffsets() {
+    for (int u = -128; u < 128; ++u)
+        if (((8 * u * kCbBHalf + 16384) >> 15) != ((4 * u * kQ13.cbB + 16384) >> 15)) return false;
+    return true;
+}
+static_assert(sameBlueOffsets());
+
 struct PairChroma {
-    static_assert(8 * kQ13.cbG < 32768 && kQ13.crG % 2 == 0);
-    __m256i cbB = _mm256_set1_epi16(kQ13.cbB), crR = _mm256_set1_epi16(kQ13.crR),
-            cbG = _mm256_set1_epi16(int16_t(8 * kQ13.cbG)),
-            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2));
+    static_assert(16 * kQ13.cbG < 32768 && kQ13.crG % 2 == 0);
+    __m256i cbB = _mm256_set1_epi16(kCbBHalf), crR = _mm256_set1_epi16(kQ13.crR),
+            cbG = _mm256_set1_epi16(int16_t(16 * kQ13.cbG)),
+            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2)), round = _mm256_set1_epi16(-2048);
 
     // From u256 = (Cb - 128) * 256 and v256 = (Cr - 128) * 256 per pair.
     ChromaOffsets offsets(__m256i u256, __m256i v256) const {
-        const __m256i g = _mm256_sub_epi16(
-            _mm256_sub_epi16(_mm256_set1_epi16(8),
-                             _mm256_mulhi_epi16(_mm256_srai_epi16(u256, 4), cbG)),
-            _mm256_mulhi_epi16(v256, crG));
-        return {_mm256_mulhrs_epi16(_mm256_srai_epi16(u256, 6), cbB), _mm256_srai_epi16(g, 4),
+        const __m256i u8 = _mm256_srai_epi16(u256, 5);
+        const __m256i s = _mm256_add_epi16(_mm256_mulhi_epi16(u8, cbG), _mm256_mulhi_epi16(v256, crG));
+        return {_mm256_mulhrs_epi16(u8, cbB), _mm256_mulhrs_epi16(s, round),
                 _mm256_mulhrs_epi16(_mm256_srai_epi16(v256, 6), crR)};
     }
 };
@@ -108,7 +118,8 @@ private:
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
     }
 
-    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups.
+    // N pixels from 2 * N bytes of Cb Y0 Cr Y1 groups. Large frames take
+    // plain stores too: streaming them measured slower here.
     template <int N>
     void block(const uint8_t* s, uint8_t* d) const {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
@@ -135,12 +146,11 @@ private:
         const __m256i chroma = _mm256_unpackhi_epi32(ga, gb);  // [Cb a, Cb b, Cr a, Cr b]
         const __m256i zero = _mm256_setzero_si256();
         const EvenOdd y{_mm256_unpacklo_epi8(luma, zero), _mm256_unpackhi_epi8(luma, zero)};
-        // Each sample moved to the high byte with its top bit flipped: the
+        // Each sample with its top bit flipped, moved to the high byte: the
         // centred sample times 256.
-        const __m256i flip = _mm256_set1_epi16(int16_t(0x8000));
+        const __m256i centred = _mm256_xor_si256(chroma, _mm256_set1_epi8(char(0x80)));
         const ChromaOffsets c =
-            k_.offsets(_mm256_xor_si256(_mm256_unpacklo_epi8(zero, chroma), flip),
-                       _mm256_xor_si256(_mm256_unpackhi_epi8(zero, chroma), flip));
+            k_.offsets(_mm256_unpacklo_epi8(zero, centred), _mm256_unpackhi_epi8(zero, centred));
         auto channel = [&y](__m256i o) {
             return joinBytes(_mm256_add_epi16(y.even, o), _mm256_add_epi16(y.odd, o));
         };

@@ -248,9 +248,14 @@ inline InverseConsts inverseConsts(int16_t crR, int16_t cbG, int16_t crG, int16_
 struct ChromaTerms {
     __m256i r, g, b;
 };
+// The same from u * 128 and v * 128.
+inline ChromaTerms chromaTermsOf128(__m256i u128, __m256i v128, const InverseConsts& k) {
+    return {_mm256_mulhi_epi16(v128, k.crR),
+            _mm256_add_epi16(_mm256_mulhi_epi16(u128, k.cbG), _mm256_mulhi_epi16(v128, k.crG)),
+            _mm256_mulhi_epi16(u128, k.cbB)};
+}
 inline ChromaTerms chromaTerms(__m256i u, __m256i v, const InverseConsts& k) {
-    return {term<7>(v, k.crR), _mm256_add_epi16(term<7>(u, k.cbG), term<7>(v, k.crG)),
-            term<7>(u, k.cbB)};
+    return chromaTermsOf128(_mm256_slli_epi16(u, 7), _mm256_slli_epi16(v, 7), k);
 }
 
 // ---- decoders: up to 32 pixels as even and odd lanes ----------------------
@@ -286,6 +291,21 @@ template <int N>
 inline EvenOdd loadEvenOdd(const uint8_t* p) {
     return splitEvenOdd(loadBytes<N>(p));
 }
+// Samples times Scale in the even and odd lanes, from bytes read as signed
+// (Signed) or unsigned: each one byte multiply-add with a zero partner
+// (Scale at most 128 for signed bytes, 127 for unsigned; never saturating).
+template <int Scale, bool Signed>
+inline EvenOdd scaledEvenOdd(__m256i bytes) {
+    const __m256i e = _mm256_set1_epi16(int16_t(Scale)), o = _mm256_set1_epi16(int16_t(Scale << 8));
+    if constexpr (Signed) {
+        static_assert(Scale <= 128);
+        return {_mm256_maddubs_epi16(e, bytes), _mm256_maddubs_epi16(o, bytes)};
+    } else {
+        static_assert(Scale <= 127);
+        return {_mm256_maddubs_epi16(bytes, e), _mm256_maddubs_epi16(bytes, o)};
+    }
+}
+
 // N / 2 bytes of one sample per pair, minus 128: lane i is pair i.
 template <int N>
 inline __m256i loadCentredPairs(const uint8_t* p) {
@@ -320,35 +340,70 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
             channel(t.even, e.r, t.odd, o.r, false)};
 }
 
+// ---- four-byte pixel stores ----------------------------------------------
+//
+// Large planar frames stream their four-byte rows past the caches: from that
+// many destination bytes on, rows that start 16-byte aligned take
+// non-temporal stores (the same bytes; the caller fences before returning).
+inline constexpr int64_t kStreamBytes = int64_t(16) << 20;
+inline bool streamFrame(int64_t regionBytes) { return regionBytes >= kStreamBytes; }
+inline bool aligned16(const uint8_t* row) { return (reinterpret_cast<uintptr_t>(row) & 15) == 0; }
+
+template <bool Stream>
+inline void put16(uint8_t* d, __m128i v) {
+    if constexpr (Stream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), v);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+}
+// The two halves of v at pixel lo and pixel hi (four bytes per pixel).
+template <bool Stream>
+inline void putHalves(uint8_t* d, int lo, int hi, __m256i v) {
+    put16<Stream>(d + 4 * lo, _mm256_castsi256_si128(v));
+    put16<Stream>(d + 4 * hi, _mm256_extracti128_si256(v, 1));
+}
+
+// Four vectors of four B G R A pixels per half from channel bytes: q[i]
+// holds the pixels of channel lanes 4i..4i+3 of each half.
+inline void bgraQuads(const Bgr32& p, __m256i alpha, __m256i q[4]) {
+    const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
+    const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
+    q[0] = _mm256_unpacklo_epi16(bgLo, raLo);
+    q[1] = _mm256_unpackhi_epi16(bgLo, raLo);
+    q[2] = _mm256_unpacklo_epi16(bgHi, raHi);
+    q[3] = _mm256_unpackhi_epi16(bgHi, raHi);
+}
+
 // Writes 32 pixels as B G R A from channel bytes whose halves hold the
 // pixels [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]: two
 // rounds of interleaves then leave pixels 8k..8k+7 in output vector k, with
 // no exchange of halves.
 inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
-    auto* out = reinterpret_cast<__m256i*>(d);
-    const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
-    const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
-    _mm256_storeu_si256(out, _mm256_unpacklo_epi16(bgLo, raLo));
-    _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(bgLo, raLo));
-    _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(bgHi, raHi));
-    _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(bgHi, raHi));
+    __m256i q[4];
+    bgraQuads(p, alpha, q);
+    for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d) + k, q[k]);
 }
 
-// Writes the first N (8, 16 or 32) pixels as B G R or B G R A.
-template <int Ch, int N>
+// Writes the first N (8, 16 or 32) pixels as B G R or B G R A (Stream: the
+// four-byte form with non-temporal stores, the destination 16-byte aligned).
+template <int Ch, int N, bool Stream = false>
 inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
     auto* out = reinterpret_cast<__m256i*>(d);
-    const __m256i bgLo = _mm256_unpacklo_epi8(p.b, p.g), bgHi = _mm256_unpackhi_epi8(p.b, p.g);
-    const __m256i raLo = _mm256_unpacklo_epi8(p.r, alpha), raHi = _mm256_unpackhi_epi8(p.r, alpha);
     // q[i]: pixels 4i..4i+3 (low half) and 16+4i..16+4i+3 (high half), B G R A.
-    __m256i q[4] = {_mm256_unpacklo_epi16(bgLo, raLo), _mm256_unpackhi_epi16(bgLo, raLo),
-                    _mm256_unpacklo_epi16(bgHi, raHi), _mm256_unpackhi_epi16(bgHi, raHi)};
-    if constexpr (Ch == 4) {
+    __m256i q[4];
+    bgraQuads(p, alpha, q);
+    if constexpr (Ch == 4 && N == 32 && !Stream) {
+        // Whole vectors of eight pixels.
         _mm256_storeu_si256(out, _mm256_permute2x128_si256(q[0], q[1], 0x20));
-        if constexpr (N >= 16) _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(q[2], q[3], 0x20));
-        if constexpr (N == 32) {
-            _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(q[0], q[1], 0x31));
-            _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(q[2], q[3], 0x31));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(q[2], q[3], 0x20));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(q[0], q[1], 0x31));
+        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(q[2], q[3], 0x31));
+    } else if constexpr (Ch == 4) {
+        for (int i = 0; i < (N == 32 ? 4 : N / 4); ++i) {
+            if constexpr (N == 32)
+                putHalves<Stream>(d, 4 * i, 16 + 4 * i, q[i]);
+            else
+                put16<Stream>(d + 16 * i, _mm256_castsi256_si128(q[i]));
         }
     } else {
         // Drop every fourth byte: per half, 12 bytes of B G R in bytes 0..11.

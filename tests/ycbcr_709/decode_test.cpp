@@ -166,6 +166,29 @@ TEST_P(DecodePlanar, ArgumentChecksInOrder) {
 INSTANTIATE_TEST_SUITE_P(All, DecodePlanar, ::testing::ValuesIn(kPlanar),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Planar four-byte frames of 16 MiB and more: rows that start 16-byte aligned
+// are written with non-temporal stores, the others as usual. A row pitch of 16
+// mod 32 aligns every row, one of 28 mod 32 only every fourth (and never both
+// rows of a 4:2:0 pair); the tail of 14 pixels takes the exact rule.
+constexpr int kLargeW = 2062, kLargeH = 2048;
+const kit::Layout kLargeLayouts[] = {{24, false, 0}, {4, false, 0}, {24, true, 0}};
+
+TEST(DecodeLarge, PlanarFramesMatchTheReference) {
+    for (const PlanarForm& f : kPlanar) {
+        if (f.channels != 4) continue;
+        for (const kit::Layout& l : kLargeLayouts) {
+            SCOPED_TRACE(std::string(f.name) + " pad " + std::to_string(l.padBytes));
+            PlanarCase c(f, kLargeW, kLargeH, l);
+            fillContent(c.y, 1, false);
+            fillContent(c.cb, 2, false);
+            fillContent(c.cr, 3, false);
+            c.expect(f);
+            EXPECT_EQ(c.run(f), StatusOk);
+            EXPECT_TRUE(c.dst.check(c.outW, f.channels));
+        }
+    }
+}
+
 // One pixel (Y, Cb, Cr) through a planar form at a width that puts it in
 // the vector part (16) or the exact part (15); B, G, R of pixel 0.
 Bgr onePlanar(const PlanarForm& f, int w, uint8_t y, uint8_t cb, uint8_t cr) {
