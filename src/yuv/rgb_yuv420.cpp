@@ -15,8 +15,9 @@ using QuadPix4 = Layout<kQuadPix4>;
 using QuadPlanes3 = Layout<kQuadPlanes3>;
 using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
 
-constexpr auto quadRound = wide([](const auto* in, auto* out) { encQuadRound(in, out); });
-constexpr auto quadDiff = wide([](const auto* in, auto* out) { encQuadDiff(in, out); });
+// The wide steps of these two load their samples scaled, as the H forms want.
+constexpr auto quadRound = wideScaled<64>([](const auto* in, auto* out) { encQuadRound(in, out); });
+constexpr auto quadDiff = wideScaled<4>([](const auto* in, auto* out) { encQuadDiff(in, out); });
 constexpr auto quadQ16 = wide([](const auto* in, auto* out) { encQuadQ16(in, out); });
 template <int RY>
 constexpr auto quadQ14 = [](const auto* in, auto* out) { encQuadQ14(in, RY, out); };
@@ -36,9 +37,9 @@ constexpr auto quadDecoder(Dec dec) {
 constexpr auto decY2B = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY2A = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13A, o); };
 constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
-constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 0, 0, 0, o); };
+constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 0, 0, 0>(y, u, v, o); };
 constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
-    decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o);
+    decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o);
 };
 
 }  // namespace

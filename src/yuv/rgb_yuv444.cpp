@@ -39,10 +39,10 @@ constexpr auto blockY1 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY
 constexpr auto blockY2 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); });
 constexpr auto blockY8 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY8(y, u, v, o); });
 constexpr auto q16ARound =
-    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 0, 32768, o); });
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 32768, 0, 32768>(y, u, v, o); });
 constexpr auto q16AAll =
-    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o); });
-constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16B, 0, 0, 0, o); });
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o); });
+constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16B, 0, 0, 0>(y, u, v, o); });
 
 // Block recipe below limit, tail recipe from there to the row's end.
 template <class SL, class DL, class B, class T>
