@@ -403,8 +403,21 @@ inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(loadPart<Bytes>(lo)), loadPart<Bytes>(hi), 1);
 }
 
-// Bytes ahead of each source stream that the wide step asks the cache for.
+// Bytes ahead of each source stream that the wide step asks the cache for;
+// streams of more than 96 bytes per step ask sixteen steps ahead.
 inline constexpr int kPrefetchAhead = 1024;
+
+// Asks for every 64-byte line of the Bytes bytes of one step that lie that
+// far past p. A prefetch never faults, so running past the image is
+// harmless; the address is formed as an integer for that reason, and the
+// instruction is written out so that the compiler keeps it (it drops the
+// intrinsic in some loops).
+template <int Bytes>
+inline void prefetchAhead(const uint8_t* p) {
+    constexpr int ahead = Bytes > 96 ? 16 * Bytes : kPrefetchAhead;
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + ahead;
+    for (int k = 0; k < Bytes; k += 64) asm volatile("prefetcht0 (%0)" : : "r"(a + std::uintptr_t(k)));
+}
 
 template <auto D>
 struct Layout {
@@ -497,7 +510,7 @@ struct Layout {
         constexpr int kPairs = (kChannels + 1) / 2;
         const __m256i even = _mm256_set1_epi16(S), odd = _mm256_set1_epi16(S << 8);
         staticFor<kStreams>([&](auto s) {
-            _mm_prefetch(reinterpret_cast<const char*>(p[s] + u * D.bpu[s]) + kPrefetchAhead, _MM_HINT_T0);
+            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
         });
         auto plane = [&](int c) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[D.ch[c].s] + u));
@@ -566,7 +579,7 @@ struct Layout {
     static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         constexpr int kPairs = (kChannels + 1) / 2;
         staticFor<kStreams>([&](auto s) {
-            _mm_prefetch(reinterpret_cast<const char*>(p[s] + u * D.bpu[s]) + kPrefetchAhead, _MM_HINT_T0);
+            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
         });
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
@@ -687,7 +700,7 @@ struct Layout {
         static_assert(kAllPlanes);
         const __m256i z = _mm256_setzero_si256();
         staticFor<kStreams>([&](auto s) {
-            _mm_prefetch(reinterpret_cast<const char*>(p[s] + u) + kPrefetchAhead, _MM_HINT_T0);
+            prefetchAhead<32>(p[s] + u);
         });
         staticFor<kChannels>([&](auto c) {
             const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[D.ch[c].s] + u));
