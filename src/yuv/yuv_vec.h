@@ -670,9 +670,11 @@ struct Layout {
             } else {
                 constexpr int bytes = 8 * D.bpu[s];
                 uint8_t* lo = p[s] + u * D.bpu[s];
+                __m256i accs[4];
                 staticFor<(bytes + 15) / 16>([&](auto k) {
                     constexpr int part = bytes - 16 * k >= 16 ? 16 : 8;
-                    __m256i acc = _mm256_setzero_si256();
+                    __m256i& acc = accs[k];
+                    acc = _mm256_setzero_si256();
                     if constexpr (keepsBytes<D>(s)) {
                         alignas(16) static constexpr Mask16 keep = keepMask<D>(s, k);
                         const __m128i km = _mm_load_si128(reinterpret_cast<const __m128i*>(keep.data()));
@@ -685,11 +687,19 @@ struct Layout {
                     });
                     if constexpr (bytes == 16 && !NT) {  // both halves side by side: one store
                         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo), acc);
-                    } else {
+                    } else if constexpr (bytes != 24) {
                         storePart<part, NT>(lo + 16 * k, _mm256_castsi256_si128(acc));
                         storePart<part, NT>(lo + bytes + 16 * k, _mm256_extracti128_si256(acc, 1));
                     }
                 });
+                if constexpr (bytes == 24) {
+                    // Halves of 16 + 8 bytes: the 48 bytes as three 16-byte stores.
+                    const __m128i a0 = _mm256_castsi256_si128(accs[0]), b0 = _mm256_extracti128_si256(accs[0], 1);
+                    const __m128i a1 = _mm256_castsi256_si128(accs[1]), b1 = _mm256_extracti128_si256(accs[1], 1);
+                    storePart<16, NT>(lo, a0);
+                    storePart<16, NT>(lo + 16, _mm_unpacklo_epi64(a1, b0));
+                    storePart<16, NT>(lo + 32, _mm_alignr_epi8(b1, b0, 8));
+                }
             }
         });
     }
