@@ -28,6 +28,15 @@
 
 namespace vok::yuv {
 
+// The wide loads and stores are always inlined into their steps (left to
+// itself the compiler turned the largest into a call per step), except in
+// sanitizer builds, where the bigger bodies would only slow the compiler.
+#if defined(__SANITIZE_ADDRESS__)
+#define VOK_YUV_STEP_INLINE
+#else
+#define VOK_YUV_STEP_INLINE [[gnu::always_inline]]
+#endif
+
 // ---- arithmetic types ------------------------------------------------------
 
 // Eight signed 32-bit lanes.
@@ -505,7 +514,7 @@ struct Layout {
     // interleaved, and one byte multiply-add with (S, 0) or (0, S) widens
     // and scales each channel.
     template <int S>
-    [[gnu::always_inline]] static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
+    VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         static_assert(S > 1 && S <= 64 && (S & (S - 1)) == 0);
         constexpr int kPairs = (kChannels + 1) / 2;
         const __m256i even = _mm256_set1_epi16(S), odd = _mm256_set1_epi16(S << 8);
@@ -576,7 +585,7 @@ struct Layout {
         });
     }
     // Channels of units u..u+15 as 16-bit lanes in unit order.
-    [[gnu::always_inline]] static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
+    VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         constexpr int kPairs = (kChannels + 1) / 2;
         staticFor<kStreams>([&](auto s) {
             prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
@@ -652,7 +661,7 @@ struct Layout {
     // no channel covers keep their contents. NT stores the full 16-byte parts
     // non-temporally: the caller makes sure they are 16-byte aligned.
     template <bool NT = false>
-    [[gnu::always_inline]] static void store(const DstPtrs& p, std::ptrdiff_t u, const H* in) {
+    VOK_YUV_STEP_INLINE static void store(const DstPtrs& p, std::ptrdiff_t u, const H* in) {
         constexpr int kPairs = (kChannels + 1) / 2;
         __m256i pk[kPairs];
         staticFor<kPairs>([&](auto q) {
@@ -706,7 +715,7 @@ struct Layout {
     // Planes only: units u..u+31 in two halves, lo holding units 0-7 and
     // 16-23 and hi units 8-15 and 24-31 (the in-lane unpacks of one 32-byte
     // load per plane); store32 packs the halves back into unit order.
-    [[gnu::always_inline]] static void load32(const SrcPtrs& p, std::ptrdiff_t u, H* lo, H* hi) {
+    VOK_YUV_STEP_INLINE static void load32(const SrcPtrs& p, std::ptrdiff_t u, H* lo, H* hi) {
         static_assert(kAllPlanes);
         const __m256i z = _mm256_setzero_si256();
         staticFor<kStreams>([&](auto s) {
@@ -719,7 +728,7 @@ struct Layout {
         });
     }
     // Each channel saturated to 0..255.
-    [[gnu::always_inline]] static void store32(const DstPtrs& p, std::ptrdiff_t u, const H* lo, const H* hi) {
+    VOK_YUV_STEP_INLINE static void store32(const DstPtrs& p, std::ptrdiff_t u, const H* lo, const H* hi) {
         static_assert(kAllPlanes);
         staticFor<kChannels>([&](auto c) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[D.ch[c].s] + u),
@@ -824,3 +833,5 @@ inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs&
 }
 
 }  // namespace vok::yuv
+
+#undef VOK_YUV_STEP_INLINE
