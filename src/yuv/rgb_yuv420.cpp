@@ -15,8 +15,9 @@ using QuadPix4 = Layout<kQuadPix4>;
 using QuadPlanes3 = Layout<kQuadPlanes3>;
 using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
 
-constexpr auto quadRound = wide([](const auto* in, auto* out) { encQuadRound(in, out); });
-constexpr auto quadDiff = wide([](const auto* in, auto* out) { encQuadDiff(in, out); });
+// The wide steps of these two load their samples scaled, as the H forms want.
+constexpr auto quadRound = wideScaled<64>([](const auto* in, auto* out) { encQuadRound(in, out); });
+constexpr auto quadDiff = wideScaled<4>([](const auto* in, auto* out) { encQuadDiff(in, out); });
 constexpr auto quadQ16 = wide([](const auto* in, auto* out) { encQuadQ16(in, out); });
 template <int RY>
 constexpr auto quadQ14 = [](const auto* in, auto* out) { encQuadQ14(in, RY, out); };
@@ -36,27 +37,42 @@ constexpr auto quadDecoder(Dec dec) {
 constexpr auto decY2B = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY2A = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13A, o); };
 constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
-constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 0, 0, 0, o); };
+constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 0, 0, 0>(y, u, v, o); };
 constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
-    decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o);
+    decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o);
 };
 
 }  // namespace
 
-// Blocks 0 .. (n & ~3) - 1 by the rounding recipe, the rest by Q14.
-void q5_innerRGBToYUV420_8u_C3P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
-                                  uint8_t* u, uint8_t* v, int n) {
+namespace {
+// Blocks 0 .. (n & ~3) - 1 by the rounding recipe, the rest by Q14 with
+// luma rounding RY; NT as in runUnits.
+template <int RY, bool NT>
+void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
+                   int n) {
     const QuadPix3::SrcPtrs s = {row0, row1};
     const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
-    runUnits<QuadPix3, QuadYuvPlanes>(s, d, 0, n & ~3, quadRound);
-    runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<2>);
+    runUnits<QuadPix3, QuadYuvPlanes, NT>(s, d, 0, n & ~3, quadRound);
+    runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<RY>);
+}
+// Pixels below width & ~15 by the difference recipe, then Q16 up to width & ~1.
+template <bool NT>
+void encodeBgraBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
+                    int width) {
+    const QuadBgra::SrcPtrs s = {row0, row1};
+    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
+    runUnits<QuadBgra, QuadYuvPlanes, NT>(s, d, 0, (width & ~15) >> 1, quadDiff);
+    runUnits<QuadBgra, QuadYuvPlanes>(s, d, (width & ~15) >> 1, width >> 1, quadQ16);
+}
+}  // namespace
+
+void q5_innerRGBToYUV420_8u_C3P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
+                                  uint8_t* u, uint8_t* v, int n) {
+    encodeRgbBand<2, false>(row0, row1, y0, y1, u, v, n);
 }
 void q5_innerAlRGBToYUV420_8u_C3P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
                                     uint8_t* u, uint8_t* v, int n) {
-    const QuadPix3::SrcPtrs s = {row0, row1};
-    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
-    runUnits<QuadPix3, QuadYuvPlanes>(s, d, 0, n & ~3, quadRound);
-    runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<0>);
+    encodeRgbBand<0, false>(row0, row1, y0, y1, u, v, n);
 }
 void q5_innerRGBToYUV420_8u_P3R(const uint8_t* r0, const uint8_t* g0, const uint8_t* b0,
                                 std::ptrdiff_t srcStride, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
@@ -64,13 +80,9 @@ void q5_innerRGBToYUV420_8u_P3R(const uint8_t* r0, const uint8_t* g0, const uint
     const QuadPlanes3::SrcPtrs s = {r0, g0, b0, r0 + srcStride, g0 + srcStride, b0 + srcStride};
     runUnits<QuadPlanes3, QuadYuvPlanes>(s, {y0, y1, u, v}, 0, n, quadQ16);
 }
-// Pixels below width & ~15 by the difference recipe, then Q16 up to width & ~1.
 void q5_innerBGRAToYUV420_8u_AC4P3R(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
                                     uint8_t* u, uint8_t* v, int width) {
-    const QuadBgra::SrcPtrs s = {row0, row1};
-    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
-    runUnits<QuadBgra, QuadYuvPlanes>(s, d, 0, (width & ~15) >> 1, quadDiff);
-    runUnits<QuadBgra, QuadYuvPlanes>(s, d, (width & ~15) >> 1, width >> 1, quadQ16);
+    encodeBgraBand<false>(row0, row1, y0, y1, u, v, width);
 }
 namespace {
 // The pixel-order decoders of a row pair; NT as in runUnits.
@@ -121,6 +133,31 @@ inline StatusCode gridStatus(RegionSize s) {
     return ((s.width | s.height) & 1) ? StatusSizeNotMultiple : StatusOk;
 }
 
+// Encoders whose source and destination together reach 16 MiB, with 16-byte
+// aligned destination planes and strides, store the block part of each band
+// non-temporally: the frame leaves the caches before it is read back, and the
+// stores then skip reading the lines first. The bytes are the same.
+inline constexpr int64_t kEncodeStreamingBytes = int64_t(16) << 20;
+
+inline bool streamsPlanes(const uint8_t* yp, const uint8_t* up, const uint8_t* vp, int32_t strideY,
+                          int32_t strideU, int32_t strideV, int64_t frameBytes) {
+    const std::uintptr_t bits = std::uintptr_t(yp) | std::uintptr_t(up) | std::uintptr_t(vp) |
+                                std::uintptr_t(std::intptr_t(strideY)) | std::uintptr_t(std::intptr_t(strideU)) |
+                                std::uintptr_t(std::intptr_t(strideV));
+    return mult16(bits) && frameBytes >= kEncodeStreamingBytes;
+}
+
+// Calls kernel for each band of a 4:2:0 encoder with row-pair sources.
+template <class Kernel>
+inline void encodeBands(const uint8_t* src, int32_t srcStride, uint8_t* yp, uint8_t* up, uint8_t* vp,
+                        int32_t strideY, int32_t strideU, int32_t strideV, int count, int bands, Kernel kernel) {
+    forBands(bands, [&](int j) {
+        const uint8_t* r0 = rowAt(src, srcStride, 2 * j);
+        uint8_t* y0 = rowAt(yp, strideY, 2 * j);
+        kernel(r0, r0 + srcStride, y0, y0 + strideY, rowAt(up, strideU, j), rowAt(vp, strideV, j), count);
+    });
+}
+
 void q5_myRGBToYUV420_8u_C3P3R(const uint8_t* src, uint8_t* yp, uint8_t* up, uint8_t* vp, int width,
                                int height, int32_t srcStride, int32_t strideY, int32_t strideU,
                                int32_t strideV) {
@@ -128,13 +165,16 @@ void q5_myRGBToYUV420_8u_C3P3R(const uint8_t* src, uint8_t* yp, uint8_t* up, uin
                          mult16(std::uintptr_t(up)) && mult16(std::uintptr_t(vp)) &&
                          mult16(std::uintptr_t(srcStride)) && mult16(std::uintptr_t(strideY)) &&
                          mult16(std::uintptr_t(strideU)) && mult16(std::uintptr_t(strideV));
-    auto* kernel = aligned ? q5_innerAlRGBToYUV420_8u_C3P3R : q5_innerRGBToYUV420_8u_C3P3R;
-    const int n = width >> 1;
-    forBands(height >> 1, [&](int j) {
-        const uint8_t* r0 = rowAt(src, srcStride, 2 * j);
-        uint8_t* y0 = rowAt(yp, strideY, 2 * j);
-        kernel(r0, r0 + srcStride, y0, y0 + strideY, rowAt(up, strideU, j), rowAt(vp, strideV, j), n);
-    });
+    const int n = width >> 1, bands = height >> 1;
+    // 12 source and 6 destination bytes per 2x2 block.
+    if (streamsPlanes(yp, up, vp, strideY, strideU, strideV, int64_t(18) * n * bands)) {
+        encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
+                    aligned ? encodeRgbBand<0, true> : encodeRgbBand<2, true>);
+        _mm_sfence();
+        return;
+    }
+    encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
+                aligned ? q5_innerAlRGBToYUV420_8u_C3P3R : q5_innerRGBToYUV420_8u_C3P3R);
 }
 
 void q5_myRGBToYUV420_8u_P3R(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* yp, uint8_t* up,
@@ -150,13 +190,17 @@ void q5_myRGBToYUV420_8u_P3R(const uint8_t* r, const uint8_t* g, const uint8_t* 
 
 void q5_myBGRToYUV420_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                 const int32_t dstStrides[3], RegionSize size) {
-    forBands(size.height >> 1, [&](int j) {
-        const uint8_t* r0 = rowAt(src, srcStride, 2 * j);
-        uint8_t* y0 = rowAt(dst[0], dstStrides[0], 2 * j);
-        q5_innerBGRAToYUV420_8u_AC4P3R(r0, r0 + srcStride, y0, y0 + dstStrides[0],
-                                       rowAt(dst[1], dstStrides[1], j), rowAt(dst[2], dstStrides[2], j),
-                                       size.width);
-    });
+    const int bands = size.height >> 1;
+    // 16 source and 6 destination bytes per 2x2 block.
+    if (streamsPlanes(dst[0], dst[1], dst[2], dstStrides[0], dstStrides[1], dstStrides[2],
+                      int64_t(22) * (size.width >> 1) * bands)) {
+        encodeBands(src, srcStride, dst[0], dst[1], dst[2], dstStrides[0], dstStrides[1], dstStrides[2],
+                    size.width, bands, encodeBgraBand<true>);
+        _mm_sfence();
+        return;
+    }
+    encodeBands(src, srcStride, dst[0], dst[1], dst[2], dstStrides[0], dstStrides[1], dstStrides[2], size.width,
+                bands, q5_innerBGRAToYUV420_8u_AC4P3R);
 }
 
 // Decoder band loops: luma rows 2j and 2j + 1, chroma row j, two destination rows.

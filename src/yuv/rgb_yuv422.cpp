@@ -38,9 +38,9 @@ constexpr auto pairDecoder(Dec dec) {
 }
 constexpr auto decY2 = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
-constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 0, 0, 0, o); };
+constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 0, 0, 0>(y, u, v, o); };
 constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
-    decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o);
+    decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o);
 };
 
 // Block part [0, blockEnd) pixels, pair part up to width & ~1; NT as in
@@ -112,7 +112,7 @@ void decodeYuyvRow(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
         // Y and U at bytes 2w-2 and 2w-1; V is the preceding pair's.
         const uint8_t* p = src + 2 * width - 3;
         int32_t o[3];
-        decQ16<int32_t>(p[1], p[2] - 128, p[0] - 128, InvQ16A, 32768, 32768, 32768, o);
+        decQ16<InvQ16A, 32768, 32768, 32768, int32_t>(p[1], p[2] - 128, p[0] - 128, o);
         uint8_t* d = dst + 3 * (width - 1);
         for (int c = 0; c < 3; ++c) d[c] = uint8_t(o[c]);
     }
@@ -239,7 +239,7 @@ void q5_myYUV422ToRGB_8u_C2C3R(const uint8_t* src, int32_t srcStride, uint8_t* d
             const uint8_t* s = rowAt(src, srcStride, y);
             uint8_t* d = rowAt(dst, dstStride, y);
             int32_t o[3];
-            decQ16<int32_t>(s[0], s[1] - 128, s[1] - 128, InvQ16A, 0, 0, 0, o);
+            decQ16<InvQ16A, 0, 0, 0, int32_t>(s[0], s[1] - 128, s[1] - 128, o);
             for (int c = 0; c < 3; ++c) d[c] = uint8_t(o[c]);
         });
         return;

@@ -39,16 +39,17 @@ constexpr auto blockY1 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY
 constexpr auto blockY2 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); });
 constexpr auto blockY8 = decoder([](auto y, auto u, auto v, auto* o) { decBlockY8(y, u, v, o); });
 constexpr auto q16ARound =
-    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 0, 32768, o); });
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 32768, 0, 32768>(y, u, v, o); });
 constexpr auto q16AAll =
-    decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16A, 32768, 32768, 32768, o); });
-constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16(y, u, v, InvQ16B, 0, 0, 0, o); });
+    decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o); });
+constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16B, 0, 0, 0>(y, u, v, o); });
 
-// Block recipe below limit, tail recipe from there to the row's end.
-template <class SL, class DL, class B, class T>
+// Block recipe below limit, tail recipe from there to the row's end; NT as
+// in runUnits, for the block part.
+template <class SL, class DL, bool NT = false, class B, class T>
 inline void splitRow(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d, int width, int limit,
                      B block, T tail) {
-    runUnits<SL, DL>(s, d, 0, limit, block);
+    runUnits<SL, DL, NT>(s, d, 0, limit, block);
     runUnits<SL, DL>(s, d, limit, width, tail);
 }
 
@@ -88,8 +89,14 @@ void q5_innerYUVToRGB_8u_C3R(const uint8_t* src, uint8_t* dst, int width) {
 void q5_innerYUVToRGB_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
     wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, q16ARound);
 }
+namespace {
+template <bool NT>
+void decodePlanesRow(const uint8_t* const src[3], uint8_t* dst, int width) {
+    splitRow<Planes3, Pix3, NT>({src[0], src[1], src[2]}, {dst}, width, width & ~15, blockY2, q16B);
+}
+}  // namespace
 void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int width) {
-    splitRow<Planes3, Pix3>({src[0], src[1], src[2]}, {dst}, width, width & ~15, blockY2, q16B);
+    decodePlanesRow<false>(src, dst, width);
 }
 void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
     wholeRow<Planes3, Planes3>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, width, q16B);
@@ -142,8 +149,22 @@ void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
     forRows(h,
             [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
+// Pixel-order destinations of 16 MiB and more with 16-byte aligned rows
+// take non-temporal stores in the block part: such a frame leaves the caches
+// before it is read back, and the stores then skip reading the lines first.
+// The bytes are the same.
+inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
+
 void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
                             int w, int h) {
+    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
+    if (aligned && int64_t(3) * w * h >= kStreamingBytes) {
+        forRows(h, [&](int y) {
+            decodePlanesRow<true>(planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w);
+        });
+        _mm_sfence();
+        return;
+    }
     forRows(h, [&](int y) {
         const auto s = planes(src, srcStride, y);
         q5_innerYUVToRGB_8u_P3C3R(s.data(), rowAt(dst, dstStride, y), w);

@@ -250,13 +250,13 @@ inline void encQuadDiff(const T* p, T* out) {
 // ---- decoders, one pixel ------------------------------------------------------
 // y: luma; u, v: offset-free chroma (U - 128, V - 128); out: R, G, B.
 
-// 16 fractional bits with rounding terms rR, rG, rB (0 or 32768 each).
-template <class T>
-inline void decQ16(T y, T u, T v, const Inverse& k, int32_t rR, int32_t rG, int32_t rB, T* out) {
+// 16 fractional bits with rounding terms RR, RG, RB (0 or 32768 each).
+template <Inverse K, int32_t RR, int32_t RG, int32_t RB, class T>
+inline void decQ16(T y, T u, T v, T* out) {
     const T y16 = y << 16;
-    out[0] = clampByte((y16 + v * k.vr + rR) >> 16);
-    out[1] = clampByte((y16 - u * k.ug - v * k.vg + rG) >> 16);
-    out[2] = clampByte((y16 + u * k.ub + rB) >> 16);
+    out[0] = clampByte((y16 + v * K.vr + RR) >> 16);
+    out[1] = clampByte((y16 - u * K.ug - v * K.vg + RG) >> 16);
+    out[2] = clampByte((y16 + u * K.ub + RB) >> 16);
 }
 
 // 13 fractional bits, InvQ13B.
@@ -448,41 +448,91 @@ inline void encQuadQ16(const H* p, H* out) {
     out[5] = (lin<1>({{dR, kV}}, 0, 16) >> 2) + 128;
 }
 
-inline void encQuadRound(const H* p, H* out) {
+// The two 2x2 forms below take their samples scaled (wideScaled loads):
+// encQuadRound 64 X, encQuadDiff 4 X.
+
+// (X << 7) * k is (64 X) * 2k, the same product (2k fits 16 bits).
+inline void encQuadRound(const H* p64, H* out) {
     using namespace q14;
     H l[4];
     for (int i = 0; i < 4; ++i) {
-        l[i] = lumaRound64(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        l[i] = mulhrs(p64[3 * i], 2 * kR) + mulhrs(p64[3 * i + 1], 2 * kG) + mulhrs(p64[3 * i + 2], 2 * kB);
         out[i] = l[i] >> 6;
     }
     const H h = srl((l[0] + l[1]) + (l[2] + l[3]), 1);  // the sum is below 2^16
-    H sumR, sumB;
-    quadSums(p, sumR, sumB);
-    const H dB = (sumB << 5) - h;  // -32640..32640
-    const H dR = (sumR << 5) - h;
+    // The sums of four 64 X stay below 2^16 and are read unsigned.
+    H sum64R, sum64B;
+    quadSums(p64, sum64R, sum64B);
+    const H dB = srl(sum64B, 1) - h;  // 32 sum - h, -32640..32640
+    const H dR = srl(sum64R, 1) - h;
     out[4] = (mulhrs(dB, kU) >> 6) + 128;
     out[5] = (mulhrs(dR, kV) >> 6) + 128;
 }
 
-inline void encQuadDiff(const H* p, H* out) {
+inline void encQuadDiff(const H* p4, H* out) {
     using namespace q15;
     H t[4];
     for (int i = 0; i < 4; ++i) {
-        t[i] = lumaDiff2(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+        t[i] = mulhi(p4[3 * i], kR) + mulhi(p4[3 * i + 1], kG) + mulhi(p4[3 * i + 2], kB);  // 0..510
         out[i] = t[i] >> 1;
     }
     const H q = ((t[0] + t[1]) + (t[2] + t[3])) >> 2;
-    H sumR, sumB;
-    quadSums(p, sumR, sumB);
-    out[4] = mulhi((sumB >> 1) - q, kU) + 128;
-    out[5] = mulhi((sumR >> 1) - q, kV) + 128;
+    H sum4R, sum4B;
+    quadSums(p4, sum4R, sum4B);  // at most 4080; >> 3 is the sum >> 1
+    out[4] = mulhi((sum4B >> 3) - q, kU) + 128;
+    out[5] = mulhi((sum4R >> 3) - q, kV) + 128;
 }
 
 // Decoders: u, v in -128..127.
-inline void decQ16(H y, H u, H v, const Inverse& k, int32_t rR, int32_t rG, int32_t rB, H* out) {
-    out[0] = y + lin<1>({{v, k.vr}}, rR, 16);
-    out[1] = y + lin<2>({{u, -k.ug}, {v, -k.vg}}, rG, 16);
-    out[2] = y + lin<1>({{u, k.ub}}, rB, 16);
+
+// A one-term product floor((k x + c) / 2^16) over x in -128..127 as
+// m x + mulhi(x, h) or, for a rounding term, m x + mulhrs(x, h), with h found
+// here by trying every candidate against all 256 inputs; none found leaves
+// the exact multiply-add of lin().
+struct HighForm {
+    bool found, rounding;
+    int32_t m, h;
+};
+consteval HighForm highForm(int32_t k, int32_t c) {
+    const int32_t m = (k + 32768) >> 16;
+    const int32_t rest = k - m * 65536;  // -32768..32767
+    for (int rounding = 0; rounding < 2; ++rounding) {
+        const int32_t centre = rounding ? rest / 2 : rest;
+        for (int32_t d = 0; d <= 64; ++d)
+            for (int32_t h : {centre - d, centre + d}) {
+                if (h < -32768 || h > 32767) continue;
+                bool ok = true;
+                for (int32_t x = -128; x <= 127 && ok; ++x) {
+                    const int32_t want = (k * x + c) >> 16;
+                    const int32_t got = m * x + (rounding ? (x * h + 16384) >> 15 : (x * h) >> 16);
+                    ok = want == got;
+                }
+                if (ok) return {true, rounding != 0, m, h};
+            }
+    }
+    return {false, false, 0, 0};
+}
+template <int32_t Kc, int32_t C>
+inline H oneTerm(H x) {
+    constexpr HighForm f = highForm(Kc, C);
+    if constexpr (!f.found) {
+        return lin<1>({{x, Kc}}, C, 16);
+    } else {
+        const H p = f.rounding ? mulhrs(x, f.h) : mulhi(x, f.h);
+        if constexpr (f.m == 0) return p;
+        else if constexpr (f.m == 1) return p + x;
+        else if constexpr (f.m == 2) return p + (x + x);
+        else return p + mullo(x, f.m);
+    }
+}
+static_assert(highForm(InvQ16A.vr, 32768).found && highForm(InvQ16A.ub, 32768).found &&
+              highForm(InvQ16B.vr, 0).found && highForm(InvQ16B.ub, 0).found);
+
+template <Inverse K, int32_t RR, int32_t RG, int32_t RB>
+inline void decQ16(H y, H u, H v, H* out) {
+    out[0] = y + oneTerm<K.vr, RR>(v);
+    out[1] = y + lin<2>({{u, -K.ug}, {v, -K.vg}}, RG, 16);
+    out[2] = y + oneTerm<K.ub, RB>(u);
 }
 
 // (x * k) >> 13 as a mulhi of x * 8.

@@ -28,6 +28,15 @@
 
 namespace vok::yuv {
 
+// The wide loads and stores are always inlined into their steps (left to
+// itself the compiler turned the largest into a call per step), except in
+// sanitizer builds, where the bigger bodies would only slow the compiler.
+#if defined(__SANITIZE_ADDRESS__)
+#define VOK_YUV_STEP_INLINE
+#else
+#define VOK_YUV_STEP_INLINE [[gnu::always_inline]]
+#endif
+
 // ---- arithmetic types ------------------------------------------------------
 
 // Eight signed 32-bit lanes.
@@ -303,13 +312,15 @@ constexpr bool anySet(const Mask32& m) {
         if (b >= 0) return true;
     return false;
 }
-// Moves bytes of vector k of stream s to channel pair q (load).
+// Moves bytes of vector k of stream s to channel pair q (load). Interleaved
+// (il), byte 2i of a lane holds unit i of channel 2q and byte 2i + 1 unit i
+// of channel 2q + 1, as a byte multiply-add wants them.
 template <auto D>
-constexpr Mask32 pairGatherMask(int q, int s, int k) {
+constexpr Mask32 pairGatherMask(int q, int s, int k, bool il = false) {
     Mask32 m{};
     for (int b = 0; b < 32; ++b) {
         m[b] = -128;
-        const int c = 2 * q + (b % 16) / 8, unit = b % 8;
+        const int c = il ? 2 * q + b % 2 : 2 * q + (b % 16) / 8, unit = il ? (b % 16) / 2 : b % 8;
         if (c >= int(std::size(D.ch)) || D.ch[c].s != s || D.bpu[s] == 1) continue;
         const int src = unit * D.bpu[s] + D.ch[c].o - 16 * k;
         if (src >= 0 && src < 16) m[b] = int8_t(src);
@@ -344,13 +355,17 @@ constexpr int localChannel(int s, int c) {
     for (int i = 0; i < c; ++i) j += D.ch[i].s == s;
     return j;
 }
+// Interleaved (il): the 2 * per bytes of local pair i side by side, the
+// pair's two channels alternating unit by unit.
 template <auto D>
-constexpr Mask32 sortMask(int s) {
+constexpr Mask32 sortMask(int s, bool il = false) {
     Mask32 m{};
     const int per = 16 / D.bpu[s];  // units per vector
     for (int b = 0; b < 32; ++b) {
         m[b] = -128;
-        const int j = (b % 16) / per, unit = (b % 16) % per;
+        const int w = (b % 16) % (2 * per);
+        const int j = il ? 2 * ((b % 16) / (2 * per)) + w % 2 : (b % 16) / per;
+        const int unit = il ? w / 2 : (b % 16) % per;
         for (int c = 0; c < int(std::size(D.ch)); ++c)
             if (localChannel<D>(s, c) == j) m[b] = int8_t(unit * D.bpu[s] + D.ch[c].o);
     }
@@ -397,8 +412,21 @@ inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(loadPart<Bytes>(lo)), loadPart<Bytes>(hi), 1);
 }
 
-// Bytes ahead of each source stream that the wide step asks the cache for.
+// Bytes ahead of each source stream that the wide step asks the cache for;
+// streams of more than 96 bytes per step ask sixteen steps ahead.
 inline constexpr int kPrefetchAhead = 1024;
+
+// Asks for every 64-byte line of the Bytes bytes of one step that lie that
+// far past p. A prefetch never faults, so running past the image is
+// harmless; the address is formed as an integer for that reason, and the
+// instruction is written out so that the compiler keeps it (it drops the
+// intrinsic in some loops).
+template <int Bytes>
+inline void prefetchAhead(const uint8_t* p) {
+    constexpr int ahead = Bytes > 96 ? 16 * Bytes : kPrefetchAhead;
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + ahead;
+    for (int k = 0; k < Bytes; k += 64) asm volatile("prefetcht0 (%0)" : : "r"(a + std::uintptr_t(k)));
+}
 
 template <auto D>
 struct Layout {
@@ -408,6 +436,12 @@ struct Layout {
     using DstPtrs = std::array<uint8_t*, kStreams>;
 
     static constexpr int kGroups = (kChannels + 3) / 4;
+    // Every stream a plane (one byte per unit).
+    static constexpr bool kAllPlanes = [] {
+        for (int b : D.bpu)
+            if (b != 1) return false;
+        return true;
+    }();
 
     // Channels of units u..u+7. A plane's eight bytes widen directly; the
     // channels of interleaved streams pass through groups.
@@ -475,11 +509,86 @@ struct Layout {
         });
         staticFor<kStreams>([&](auto s) { storeRaw<8 * D.bpu[s]>(p[s] + u * D.bpu[s], raw[s]); });
     }
+    // Channels of units u..u+15 as 16-bit lanes in unit order, each sample
+    // times S (a power of two up to 64): the channel pairs are gathered
+    // interleaved, and one byte multiply-add with (S, 0) or (0, S) widens
+    // and scales each channel.
+    template <int S>
+    VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
+        static_assert(S > 1 && S <= 64 && (S & (S - 1)) == 0);
+        constexpr int kPairs = (kChannels + 1) / 2;
+        const __m256i even = _mm256_set1_epi16(S), odd = _mm256_set1_epi16(S << 8);
+        staticFor<kStreams>([&](auto s) {
+            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
+        });
+        auto plane = [&](int c) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[D.ch[c].s] + u));
+            return _mm256_slli_epi16(_mm256_cvtepu8_epi16(x), __builtin_ctz(S));
+        };
+        if constexpr (pairsLocal<D>()) {
+            staticFor<kStreams>([&](auto s) {
+                constexpr int bytes = 8 * D.bpu[s];
+                constexpr Mask32 m = sortMask<D>(s, true);
+                const uint8_t* lo = p[s] + u * D.bpu[s];
+                __m256i v[4];
+                staticFor<bytes / 16>(
+                    [&](auto k) { v[k] = shuffleBy<m>(loadLanes<16>(lo + 16 * k, lo + bytes + 16 * k)); });
+                __m256i pr[4];  // local channel pairs (0, 1), (2, 3), ..., interleaved
+                if constexpr (D.bpu[s] == 4) {
+                    pr[0] = _mm256_unpacklo_epi64(v[0], v[1]);
+                    pr[1] = _mm256_unpackhi_epi64(v[0], v[1]);
+                } else {
+                    const __m256i a = _mm256_unpacklo_epi32(v[0], v[1]), a2 = _mm256_unpackhi_epi32(v[0], v[1]);
+                    const __m256i b = _mm256_unpacklo_epi32(v[2], v[3]), b2 = _mm256_unpackhi_epi32(v[2], v[3]);
+                    pr[0] = _mm256_unpacklo_epi64(a, b);
+                    pr[1] = _mm256_unpackhi_epi64(a, b);
+                    pr[2] = _mm256_unpacklo_epi64(a2, b2);
+                    pr[3] = _mm256_unpackhi_epi64(a2, b2);
+                }
+                staticFor<kChannels>([&](auto c) {
+                    constexpr int j = localChannel<D>(s, c);
+                    if constexpr (j >= 0) out[c] = _mm256_maddubs_epi16(pr[j / 2], j % 2 ? odd : even);
+                });
+            });
+            return;
+        }
+        __m256i raw[kStreams][4];
+        staticFor<kStreams>([&](auto s) {
+            constexpr int bytes = 8 * D.bpu[s];
+            if constexpr (D.bpu[s] > 1) {
+                const uint8_t* lo = p[s] + u * D.bpu[s];
+                if constexpr (bytes == 16)
+                    raw[s][0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
+                else
+                    staticFor<(bytes + 15) / 16>([&](auto k) {
+                        raw[s][k] = loadLanes<bytes - 16 * k>(lo + 16 * k, lo + bytes + 16 * k);
+                    });
+            }
+        });
+        staticFor<kPairs>([&](auto q) {
+            __m256i reg = _mm256_setzero_si256();
+            staticFor<kStreams>([&](auto s) {
+                staticFor<(8 * D.bpu[s] + 15) / 16>([&](auto k) {
+                    constexpr Mask32 m = pairGatherMask<D>(q, s, k, true);
+                    if constexpr (anySet(m)) reg = _mm256_or_si256(reg, shuffleBy<m>(raw[s][k]));
+                });
+            });
+            staticFor<2>([&](auto j) {
+                constexpr int c = 2 * q + j;
+                if constexpr (c < kChannels) {
+                    if constexpr (D.bpu[D.ch[c].s] == 1)
+                        out[c] = plane(c);
+                    else
+                        out[c] = _mm256_maddubs_epi16(reg, j ? odd : even);
+                }
+            });
+        });
+    }
     // Channels of units u..u+15 as 16-bit lanes in unit order.
-    static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
+    VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         constexpr int kPairs = (kChannels + 1) / 2;
         staticFor<kStreams>([&](auto s) {
-            _mm_prefetch(reinterpret_cast<const char*>(p[s] + u * D.bpu[s]) + kPrefetchAhead, _MM_HINT_T0);
+            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
         });
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
@@ -518,9 +627,12 @@ struct Layout {
             constexpr int bytes = 8 * D.bpu[s];
             if constexpr (D.bpu[s] > 1) {
                 const uint8_t* lo = p[s] + u * D.bpu[s];
-                staticFor<(bytes + 15) / 16>([&](auto k) {
-                    raw[s][k] = loadLanes<bytes - 16 * k>(lo + 16 * k, lo + bytes + 16 * k);
-                });
+                if constexpr (bytes == 16)  // both halves side by side: one load
+                    raw[s][0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
+                else
+                    staticFor<(bytes + 15) / 16>([&](auto k) {
+                        raw[s][k] = loadLanes<bytes - 16 * k>(lo + 16 * k, lo + bytes + 16 * k);
+                    });
             }
         });
         staticFor<kPairs>([&](auto q) {
@@ -549,7 +661,7 @@ struct Layout {
     // no channel covers keep their contents. NT stores the full 16-byte parts
     // non-temporally: the caller makes sure they are 16-byte aligned.
     template <bool NT = false>
-    static void store(const DstPtrs& p, std::ptrdiff_t u, const H* in) {
+    VOK_YUV_STEP_INLINE static void store(const DstPtrs& p, std::ptrdiff_t u, const H* in) {
         constexpr int kPairs = (kChannels + 1) / 2;
         __m256i pk[kPairs];
         staticFor<kPairs>([&](auto q) {
@@ -567,9 +679,11 @@ struct Layout {
             } else {
                 constexpr int bytes = 8 * D.bpu[s];
                 uint8_t* lo = p[s] + u * D.bpu[s];
+                __m256i accs[4];
                 staticFor<(bytes + 15) / 16>([&](auto k) {
                     constexpr int part = bytes - 16 * k >= 16 ? 16 : 8;
-                    __m256i acc = _mm256_setzero_si256();
+                    __m256i& acc = accs[k];
+                    acc = _mm256_setzero_si256();
                     if constexpr (keepsBytes<D>(s)) {
                         alignas(16) static constexpr Mask16 keep = keepMask<D>(s, k);
                         const __m128i km = _mm_load_si128(reinterpret_cast<const __m128i*>(keep.data()));
@@ -580,10 +694,45 @@ struct Layout {
                         constexpr Mask32 m = pairScatterMask<D>(q, s, k);
                         if constexpr (anySet(m)) acc = _mm256_or_si256(acc, shuffleBy<m>(pk[q]));
                     });
-                    storePart<part, NT>(lo + 16 * k, _mm256_castsi256_si128(acc));
-                    storePart<part, NT>(lo + bytes + 16 * k, _mm256_extracti128_si256(acc, 1));
+                    if constexpr (bytes == 16 && !NT) {  // both halves side by side: one store
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo), acc);
+                    } else if constexpr (bytes != 24) {
+                        storePart<part, NT>(lo + 16 * k, _mm256_castsi256_si128(acc));
+                        storePart<part, NT>(lo + bytes + 16 * k, _mm256_extracti128_si256(acc, 1));
+                    }
                 });
+                if constexpr (bytes == 24) {
+                    // Halves of 16 + 8 bytes: the 48 bytes as three 16-byte stores.
+                    const __m128i a0 = _mm256_castsi256_si128(accs[0]), b0 = _mm256_extracti128_si256(accs[0], 1);
+                    const __m128i a1 = _mm256_castsi256_si128(accs[1]), b1 = _mm256_extracti128_si256(accs[1], 1);
+                    storePart<16, NT>(lo, a0);
+                    storePart<16, NT>(lo + 16, _mm_unpacklo_epi64(a1, b0));
+                    storePart<16, NT>(lo + 32, _mm_alignr_epi8(b1, b0, 8));
+                }
             }
+        });
+    }
+    // Planes only: units u..u+31 in two halves, lo holding units 0-7 and
+    // 16-23 and hi units 8-15 and 24-31 (the in-lane unpacks of one 32-byte
+    // load per plane); store32 packs the halves back into unit order.
+    VOK_YUV_STEP_INLINE static void load32(const SrcPtrs& p, std::ptrdiff_t u, H* lo, H* hi) {
+        static_assert(kAllPlanes);
+        const __m256i z = _mm256_setzero_si256();
+        staticFor<kStreams>([&](auto s) {
+            prefetchAhead<32>(p[s] + u);
+        });
+        staticFor<kChannels>([&](auto c) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[D.ch[c].s] + u));
+            lo[c] = _mm256_unpacklo_epi8(x, z);
+            hi[c] = _mm256_unpackhi_epi8(x, z);
+        });
+    }
+    // Each channel saturated to 0..255.
+    VOK_YUV_STEP_INLINE static void store32(const DstPtrs& p, std::ptrdiff_t u, const H* lo, const H* hi) {
+        static_assert(kAllPlanes);
+        staticFor<kChannels>([&](auto c) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[D.ch[c].s] + u),
+                                _mm256_packus_epi16(lo[c].m, hi[c].m));
         });
     }
     // One unit, scalar.
@@ -611,22 +760,27 @@ private:
     }
 };
 
-// A recipe whose H form exists: runUnits gives it sixteen units per step.
-template <class F>
-struct Wide : F {};
-template <class F>
-Wide(F) -> Wide<F>;
+// A recipe whose H form exists: runUnits gives it sixteen units per step,
+// their samples times S (wideScaled: the H form expects them so).
+template <class F, int S = 1>
+struct Wide : F {
+    static constexpr int kScale = S;
+};
 template <class F>
 constexpr Wide<F> wide(F f) {
     return Wide<F>{f};
 }
+template <int S, class F>
+constexpr Wide<F, S> wideScaled(F f) {
+    return Wide<F, S>{f};
+}
 template <class F>
 inline constexpr bool kIsWide = false;
-template <class F>
-inline constexpr bool kIsWide<Wide<F>> = true;
+template <class F, int S>
+inline constexpr bool kIsWide<Wide<F, S>> = true;
 
 // Converts units u0..u1-1 with the form f: sixteen units per step for a
-// wide form, eight per vector step, the last few one at a time with the
+// wide form (thirty-two between planes), eight per vector step, the last few one at a time with the
 // same recipe. Every form gives a unit the same bytes on each path. With NT
 // the wide steps store non-temporally (destination streams 16-byte aligned
 // at u0, whole 16-byte parts only); the caller fences.
@@ -634,9 +788,22 @@ inline constexpr bool kIsWide<Wide<F>> = true;
 template <class SL, class DL, bool NT, class F>
 inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d,
                                 std::ptrdiff_t u, std::ptrdiff_t u1, const F& f) {
+    if constexpr (SL::kAllPlanes && DL::kAllPlanes && !NT && F::kScale == 1) {
+        // Planes on both sides: thirty-two units per step, in two halves.
+        for (; u + 32 <= u1; u += 32) {
+            H lo[SL::kChannels], hi[SL::kChannels], outLo[DL::kChannels], outHi[DL::kChannels];
+            SL::load32(s, u, lo, hi);
+            f(lo, outLo);
+            f(hi, outHi);
+            DL::store32(d, u, outLo, outHi);
+        }
+    }
     for (; u + 16 <= u1; u += 16) {
         H in[SL::kChannels], out[DL::kChannels];
-        SL::load(s, u, in);
+        if constexpr (F::kScale > 1)
+            SL::template load<F::kScale>(s, u, in);
+        else
+            SL::load(s, u, in);
         f(in, out);
         DL::template store<NT>(d, u, out);
     }
@@ -666,3 +833,5 @@ inline void runUnits(const typename SL::SrcPtrs& sp, const typename DL::DstPtrs&
 }
 
 }  // namespace vok::yuv
+
+#undef VOK_YUV_STEP_INLINE

@@ -533,4 +533,58 @@ TEST(Yuv420Large, StreamedFramesMatchTheRowPairKernels) {
     }
 }
 
+// Encoders whose source and destination together reach 16 MiB with 16-byte
+// aligned destination planes store their block parts non-temporally; they
+// must give the bytes of the band kernels (checked against the reference
+// above), with the tail of each band (n = 1375 leaves three blocks to the
+// tail recipes), the choice of the aligned kernel and the plane padding
+// intact.
+TEST(Yuv420Large, StreamedEncodersMatchTheBandKernels) {
+    constexpr int w = 2750, h = 1400, n = w / 2, bands = h / 2;
+    constexpr int32_t strideY = 2768, strideC = 1392;  // rounded up to 16
+    kit::Rng rng(7);
+    using Kernel = void (*)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*, int);
+    using Call = StatusCode (*)(const uint8_t*, int32_t, uint8_t* const[3], const int32_t[3], RegionSize);
+    struct Case {
+        Call call;
+        Kernel kernel;
+        int32_t srcStride;
+        size_t srcSkew;  // from a 16-byte boundary
+        int count;       // what the kernel takes: blocks or pixels
+    };
+    const Case cases[] = {
+        {vokiRGBToYUV420_8u_C3P3R, vok::yuv::q5_innerAlRGBToYUV420_8u_C3P3R, 8256, 0, n},
+        {vokiRGBToYUV420_8u_C3P3R, vok::yuv::q5_innerRGBToYUV420_8u_C3P3R, 8250, 1, n},
+        {vokiBGRToYUV420_8u_AC4P3R, vok::yuv::q5_innerBGRAToYUV420_8u_AC4P3R, 11008, 4, w},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> src(size_t(c.srcStride) * h + 32);
+        for (auto& b : src) b = uint8_t(rng.next32());
+        const size_t srcAt = (16 - reinterpret_cast<std::uintptr_t>(src.data()) % 16) % 16 + c.srcSkew;
+        const uint8_t* s = src.data() + srcAt;
+        // Planes Y, U, V of the call (got) and of the kernels (want), each
+        // starting on a 16-byte boundary.
+        std::vector<uint8_t> got[3], want[3];
+        uint8_t* g[3];
+        uint8_t* wp[3];
+        const int32_t strides[3] = {strideY, strideC, strideC};
+        for (int k = 0; k < 3; ++k) {
+            const size_t bytes = size_t(strides[k]) * (k ? bands : h);
+            got[k].assign(bytes + 16, 5);
+            want[k].assign(bytes + 16, 5);
+            g[k] = got[k].data() + (16 - reinterpret_cast<std::uintptr_t>(got[k].data()) % 16) % 16;
+            wp[k] = want[k].data() + (16 - reinterpret_cast<std::uintptr_t>(want[k].data()) % 16) % 16;
+        }
+        ASSERT_EQ(c.call(s, c.srcStride, g, strides, {w, h}), StatusOk);
+        for (int j = 0; j < bands; ++j) {
+            const uint8_t* r0 = s + size_t(2 * j) * c.srcStride;
+            uint8_t* y0 = wp[0] + size_t(2 * j) * strideY;
+            c.kernel(r0, r0 + c.srcStride, y0, y0 + strideY, wp[1] + size_t(j) * strideC,
+                     wp[2] + size_t(j) * strideC, c.count);
+        }
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(0, std::memcmp(g[k], wp[k], size_t(strides[k]) * (k ? bands : h))) << "plane " << k;
+    }
+}
+
 }  // namespace

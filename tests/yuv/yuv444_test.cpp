@@ -352,6 +352,28 @@ TEST(Yuv444Args, NullPointersThenSizeThenPlanePointers) {
     kit::expectArgChecks(cases, {&a, &b, &c, &d});
 }
 
+// Planar to pixel-order frames whose destination reaches 16 MiB with 16-byte
+// aligned rows are stored non-temporally; they must get the bytes of the row
+// kernel (checked against the reference above), with the tail of each row
+// (2750 is not a multiple of the block) and the row padding intact.
+TEST(Yuv444Rows, StreamedFramesMatchTheRowKernel) {
+    constexpr int w = 2750, h = 2050;
+    constexpr int32_t stride = 8256;  // 3 w rounded up to 16
+    kit::Rng rng(11);
+    std::vector<uint8_t> planesBuf(size_t(3) * w * h);
+    rng.fill(planesBuf.data(), planesBuf.size());
+    const uint8_t* const src[3] = {planesBuf.data(), planesBuf.data() + size_t(w) * h,
+                                   planesBuf.data() + size_t(2) * w * h};
+    std::vector<uint8_t> got(size_t(stride) * h + 16, 7), want(got.size(), 7);
+    const size_t skew = (16 - reinterpret_cast<std::uintptr_t>(got.data()) % 16) % 16;
+    ASSERT_EQ(StatusOk, vokiYUVToRGB_8u_P3C3R(src, w, got.data() + skew, stride, {w, h}));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* const row[3] = {src[0] + size_t(y) * w, src[1] + size_t(y) * w, src[2] + size_t(y) * w};
+        vok::yuv::q5_innerYUVToRGB_8u_P3C3R(row, want.data() + skew + size_t(y) * stride, w);
+    }
+    EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size()));
+}
+
 TEST(Yuv444Rows, KernelsConvertOneRowAndNegativeStridesWalkUpwards) {
     // Two rows given bottom-up through a negative stride come out bottom-up.
     const int w = 21;
