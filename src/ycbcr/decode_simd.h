@@ -625,12 +625,71 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
     }
 }
 
+// Whole blocks of packed pairs from 0 while x + 32 <= n. The loop is
+// software-pipelined: the source bytes of the next blocks are loaded (and put
+// in lane order) one step ahead, two blocks per step, so the conversion does
+// not wait for its loads. Returns the first pixel not converted.
+template <class Rule, class Src, class Dst>
+[[gnu::always_inline]] inline std::ptrdiff_t pairBlocks(const Src& s, const Dst& d, std::ptrdiff_t n) {
+    constexpr Order O = Dst::kOrder;
+    auto run = [&](const __m256i h[2], std::ptrdiff_t x) {
+        __m256i r, g, b;
+        Rule::template convertPairs<Src>(h, r, g, b);
+        d.store(x, r, g, b);
+    };
+    if (n < kBlock) return 0;
+    __m256i h[2];
+    s.template halves<O>(0, h);
+    std::ptrdiff_t x = 0;
+    for (; x + 3 * kBlock <= n; x += 2 * kBlock) {
+        __m256i h1[2], h2[2];
+        s.template halves<O>(x + kBlock, h1);
+        s.template halves<O>(x + 2 * kBlock, h2);
+        run(h, x);
+        run(h1, x + kBlock);
+        h[0] = h2[0], h[1] = h2[1];
+    }
+    if (x + 2 * kBlock <= n) {
+        __m256i h1[2];
+        s.template halves<O>(x + kBlock, h1);
+        run(h, x);
+        x += kBlock;
+        h[0] = h1[0], h[1] = h1[1];
+    }
+    run(h, x);
+    return x + kBlock;
+}
+
+// Whole blocks from 0 while x + 32 <= n; returns the first pixel not converted.
+template <class Rule, class Src, class Dst>
+[[gnu::always_inline]] inline std::ptrdiff_t wholeBlocks(const Src& s, const Dst& d, std::ptrdiff_t n) {
+    if constexpr (requires(__m256i* h) { s.template halves<Dst::kOrder>(0, h); }) {
+        return pairBlocks<Rule>(s, d, n);
+    } else {
+        std::ptrdiff_t x = 0;
+        for (; x + kBlock <= n; x += kBlock) block<Rule>(s, d, x);
+        return x;
+    }
+}
+
 // Pixels 0 .. n - 1 of a row by the vector rule: whole blocks of 32, then
-// one staged block for the rest.
+// one staged block for the rest. A streamed destination gets its own copy of
+// the loop, with the choice of store known to the compiler.
 template <class Rule, class Src, class Dst>
 inline void vectorSpan(const Src& s, const Dst& d, std::ptrdiff_t n) {
-    std::ptrdiff_t x = 0;
-    for (; x + kBlock <= n; x += kBlock) block<Rule>(s, d, x);
+    std::ptrdiff_t x;
+    if constexpr (requires { d.stream; }) {
+        Dst t = d;
+        if (d.stream) {
+            t.stream = true;
+            x = wholeBlocks<Rule>(s, t, n);
+        } else {
+            t.stream = false;
+            x = wholeBlocks<Rule>(s, t, n);
+        }
+    } else {
+        x = wholeBlocks<Rule>(s, d, n);
+    }
     if (x < n) stagedBlock<Rule>(s, d, x, int(n - x));
 }
 
