@@ -657,8 +657,8 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
 }
 
 // Whole blocks of packed pairs from 0 while x + 32 <= n. The loop is
-// software-pipelined: the source bytes of the next blocks are loaded (and put
-// in lane order) one step ahead, two blocks per step, so the conversion does
+// software-pipelined: the source bytes of each block are loaded (and put in
+// lane order) while the block before it is converted, so the conversion does
 // not wait for its loads. Returns the first pixel not converted.
 template <class Rule, class Src, class Dst>
 [[gnu::always_inline]] inline std::ptrdiff_t pairBlocks(const Src& s, const Dst& d, std::ptrdiff_t n) {
@@ -669,25 +669,22 @@ template <class Rule, class Src, class Dst>
         d.store(x, r, g, b);
     };
     if (n < kBlock) return 0;
-    __m256i h[2];
-    s.template halves<O>(0, h);
+    __m256i h0[2], h1[2];
+    s.template halves<O>(0, h0);
     std::ptrdiff_t x = 0;
     for (; x + 3 * kBlock <= n; x += 2 * kBlock) {
-        __m256i h1[2], h2[2];
         s.template halves<O>(x + kBlock, h1);
-        s.template halves<O>(x + 2 * kBlock, h2);
-        run(h, x);
+        run(h0, x);
+        s.template halves<O>(x + 2 * kBlock, h0);
         run(h1, x + kBlock);
-        h[0] = h2[0], h[1] = h2[1];
     }
     if (x + 2 * kBlock <= n) {
-        __m256i h1[2];
         s.template halves<O>(x + kBlock, h1);
-        run(h, x);
-        x += kBlock;
-        h[0] = h1[0], h[1] = h1[1];
+        run(h0, x);
+        run(h1, x + kBlock);
+        return x + 2 * kBlock;
     }
-    run(h, x);
+    run(h0, x);
     return x + kBlock;
 }
 
