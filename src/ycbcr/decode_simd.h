@@ -517,16 +517,8 @@ struct DstPixel {
     static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
     uint8_t* p[1];
     uint8_t alpha;
-    // Full blocks of a four-byte row through non-temporal stores (the row
-    // must be 32-byte aligned; the caller fences before returning).
-    bool stream = false;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
-    void put4(__m256i* q, __m256i v) const {
-        if (stream)
-            _mm256_stream_si256(q, v);
-        else
-            _mm256_storeu_si256(q, v);
-    }
+    static void put4(__m256i* q, __m256i v) { _mm256_storeu_si256(q, v); }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
         const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
         uint8_t* q = p[0] + Channels * x;
@@ -582,17 +574,6 @@ struct DstPlanar {
         p[2][x] = c.b;
     }
 };
-
-// Destinations of at least this many bytes take non-temporal stores: a frame
-// this large leaves the caches before it is read back, and the stores then
-// skip reading every line first.
-inline constexpr std::int64_t kStreamBytes = std::int64_t(16) << 20;
-
-// Whether a four-byte destination row of a region of that many bytes is
-// streamed.
-inline bool streamRow(const uint8_t* row, std::int64_t regionBytes) {
-    return regionBytes >= kStreamBytes && (reinterpret_cast<std::uintptr_t>(row) & 31) == 0;
-}
 
 // ---------------------------------------------------------------------------
 // Spans.
@@ -668,7 +649,6 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
         ts.p[k] = in[k];
     }
     for (int k = 0; k < Dst::kPlanes; ++k) td.p[k] = out[k];
-    if constexpr (requires { td.stream; }) td.stream = false;
     block<Rule>(ts, td, 0);
     for (int k = 0; k < Dst::kPlanes; ++k) {
         const std::ptrdiff_t a = Dst::offset(k, x), e = Dst::offset(k, x + n);
@@ -721,23 +701,11 @@ template <class Rule, class Src, class Dst>
 }
 
 // Pixels 0 .. n - 1 of a row by the vector rule: whole blocks of 32, then
-// one staged block for the rest. A streamed destination gets its own copy of
-// the loop, with the choice of store known to the compiler.
+// one staged block for the rest. Plain stores at every frame size: on 4K and
+// 8K frames non-temporal stores measured 8 to 25% slower.
 template <class Rule, class Src, class Dst>
 inline void vectorSpan(const Src& s, const Dst& d, std::ptrdiff_t n) {
-    std::ptrdiff_t x;
-    if constexpr (requires { d.stream; }) {
-        Dst t = d;
-        if (d.stream) {
-            t.stream = true;
-            x = wholeBlocks<Rule>(s, t, n);
-        } else {
-            t.stream = false;
-            x = wholeBlocks<Rule>(s, t, n);
-        }
-    } else {
-        x = wholeBlocks<Rule>(s, d, n);
-    }
+    const std::ptrdiff_t x = wholeBlocks<Rule>(s, d, n);
     if (x < n) stagedBlock<Rule>(s, d, x, int(n - x));
 }
 
