@@ -175,6 +175,34 @@ struct VectorRule {
         b = _mm256_packus_epi16(bb[0], bb[1]);
     }
 
+    // 32 pixels of 4:2:2 whose two pixels of a pair share u and v: the luma
+    // bytes y (pixel order), and cu, cv the chroma of pairs 0..7 | 8..15 as
+    // (c - 128) * 128 in 16-bit lanes. The even and the odd pixels of each
+    // lane are converted apart against the same chroma terms (one per pair),
+    // as in convertBytes.
+    static inline void convertPairBytes(__m256i y, __m256i cu, __m256i cv, __m256i& r, __m256i& g,
+                                        __m256i& b) {
+        const __m256i yx = _mm256_xor_si256(y, _mm256_set1_epi8(char(0x80)));
+        const __m256i tu = _mm256_mulhi_epi16(cu, _mm256_set1_epi16(S.cbG));
+        const __m256i tv = _mm256_mulhi_epi16(cv, _mm256_set1_epi16(S.crG));
+        const __m256i tr = _mm256_mulhi_epi16(cv, _mm256_set1_epi16(S.crR));
+        const __m256i tb = _mm256_mulhi_epi16(cu, _mm256_set1_epi16(S.cbB));
+        const __m256i tg = _mm256_add_epi16(tu, tv);
+        __m256i rr[2], gg[2], bb[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m256i sel = _mm256_set1_epi16(i ? int16_t(0x8000) : 0x0080);
+            // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
+            const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(sel, yx), _mm256_set1_epi16(112 << 7));
+            const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+            rr[i] = scale(_mm256_add_epi16(l, tr));
+            gg[i] = scale(S.cbG < 0 ? _mm256_add_epi16(l, tg) : _mm256_sub_epi16(l, tg));
+            bb[i] = scale(_mm256_add_epi16(l, tb));
+        }
+        r = _mm256_packus_epi16(rr[0], rr[1]);
+        g = _mm256_packus_epi16(gg[0], gg[1]);
+        b = _mm256_packus_epi16(bb[0], bb[1]);
+    }
+
     // 32 pixels of widened samples to R, G, B bytes (in the samples' order).
     static inline void convert(const Samples16& t, __m256i& r, __m256i& g, __m256i& b) {
         __m256i rl, gl, bl, rh, gh, bh;
@@ -406,6 +434,19 @@ struct SrcPlanarSub {
         t.v[0] = _mm256_shuffle_epi8(cr, chromaMask<O, 0>());
         t.v[1] = _mm256_shuffle_epi8(cr, chromaMask<O, 1>());
     }
+    // 4:2:2 only: the 32 luma bytes from x and the chroma of its 16 pairs,
+    // pairs 0..7 in lane 0 and 8..15 in lane 1, as (c - 128) * 128.
+    void pairBytes(std::ptrdiff_t x, __m256i& y, __m256i& cu, __m256i& cv) const
+        requires(Sub == 1)
+    {
+        auto centred = [](const uint8_t* c) {
+            const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+            return _mm256_sub_epi16(_mm256_slli_epi16(w, 7), _mm256_set1_epi16(128 << 7));
+        };
+        y = load32(p[0] + x);
+        cu = centred(p[1] + (x >> 1));
+        cv = centred(p[2] + (x >> 1));
+    }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
         const std::ptrdiff_t g = (x >> Sub) < lastGroup ? (x >> Sub) : lastGroup;
         y = p[0][x];
@@ -476,16 +517,8 @@ struct DstPixel {
     static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
     uint8_t* p[1];
     uint8_t alpha;
-    // Full blocks of a four-byte row through non-temporal stores (the row
-    // must be 32-byte aligned; the caller fences before returning).
-    bool stream = false;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
-    void put4(__m256i* q, __m256i v) const {
-        if (stream)
-            _mm256_stream_si256(q, v);
-        else
-            _mm256_storeu_si256(q, v);
-    }
+    static void put4(__m256i* q, __m256i v) { _mm256_storeu_si256(q, v); }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
         const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
         uint8_t* q = p[0] + Channels * x;
@@ -542,19 +575,15 @@ struct DstPlanar {
     }
 };
 
-// Destinations of at least this many bytes take non-temporal stores: a frame
-// this large leaves the caches before it is read back, and the stores then
-// skip reading every line first.
-inline constexpr std::int64_t kStreamBytes = std::int64_t(16) << 20;
-
-// Whether a four-byte destination row of a region of that many bytes is
-// streamed.
-inline bool streamRow(const uint8_t* row, std::int64_t regionBytes) {
-    return regionBytes >= kStreamBytes && (reinterpret_cast<std::uintptr_t>(row) & 31) == 0;
-}
-
 // ---------------------------------------------------------------------------
 // Spans.
+
+// Puts the eight even pixels of each lane, then its eight odd ones, back in
+// pixel order.
+inline __m256i evenOddMerge() {
+    return _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                            11, 4, 12, 5, 13, 6, 14, 7, 15);
+}
 
 // One block of 32 pixels from x: packed pairs with chroma terms per pair,
 // widened samples, or bytes converted as even and odd pixels.
@@ -567,6 +596,12 @@ inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
         s.template halves<O>(x, h);
         Rule::template convertPairs<Src>(h, r, g, b);
         d.store(x, r, g, b);
+    } else if constexpr (O == Order::Pixel && requires(__m256i v) { s.pairBytes(x, v, v, v); }) {
+        __m256i y, u, v;
+        s.pairBytes(x, y, u, v);
+        Rule::convertPairBytes(y, u, v, r, g, b);
+        d.store(x, _mm256_shuffle_epi8(r, evenOddMerge()), _mm256_shuffle_epi8(g, evenOddMerge()),
+                _mm256_shuffle_epi8(b, evenOddMerge()));
     } else if constexpr (requires(Samples16& t) { s.template load16<O>(x, t); }) {
         Samples16 t;
         s.template load16<O>(x, t);
@@ -586,11 +621,8 @@ inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
         if constexpr (requires { d.storeSplit(x, r, g, b); }) {
             d.storeSplit(x, r, g, b);
         } else {
-            // Even and odd pixels of each lane back in order.
-            const __m256i merge = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
-                                                   0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-            d.store(x, _mm256_shuffle_epi8(r, merge), _mm256_shuffle_epi8(g, merge),
-                    _mm256_shuffle_epi8(b, merge));
+            d.store(x, _mm256_shuffle_epi8(r, evenOddMerge()), _mm256_shuffle_epi8(g, evenOddMerge()),
+                    _mm256_shuffle_epi8(b, evenOddMerge()));
         }
     }
 }
@@ -617,7 +649,6 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
         ts.p[k] = in[k];
     }
     for (int k = 0; k < Dst::kPlanes; ++k) td.p[k] = out[k];
-    if constexpr (requires { td.stream; }) td.stream = false;
     block<Rule>(ts, td, 0);
     for (int k = 0; k < Dst::kPlanes; ++k) {
         const std::ptrdiff_t a = Dst::offset(k, x), e = Dst::offset(k, x + n);
@@ -625,12 +656,56 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
     }
 }
 
+// Whole blocks of packed pairs from 0 while x + 32 <= n. The loop is
+// software-pipelined: the source bytes of each block are loaded (and put in
+// lane order) while the block before it is converted, so the conversion does
+// not wait for its loads. Returns the first pixel not converted.
+template <class Rule, class Src, class Dst>
+[[gnu::always_inline]] inline std::ptrdiff_t pairBlocks(const Src& s, const Dst& d, std::ptrdiff_t n) {
+    constexpr Order O = Dst::kOrder;
+    auto run = [&](const __m256i h[2], std::ptrdiff_t x) {
+        __m256i r, g, b;
+        Rule::template convertPairs<Src>(h, r, g, b);
+        d.store(x, r, g, b);
+    };
+    if (n < kBlock) return 0;
+    __m256i h0[2], h1[2];
+    s.template halves<O>(0, h0);
+    std::ptrdiff_t x = 0;
+    for (; x + 3 * kBlock <= n; x += 2 * kBlock) {
+        s.template halves<O>(x + kBlock, h1);
+        run(h0, x);
+        s.template halves<O>(x + 2 * kBlock, h0);
+        run(h1, x + kBlock);
+    }
+    if (x + 2 * kBlock <= n) {
+        s.template halves<O>(x + kBlock, h1);
+        run(h0, x);
+        run(h1, x + kBlock);
+        return x + 2 * kBlock;
+    }
+    run(h0, x);
+    return x + kBlock;
+}
+
+// Whole blocks from 0 while x + 32 <= n; returns the first pixel not converted.
+template <class Rule, class Src, class Dst>
+[[gnu::always_inline]] inline std::ptrdiff_t wholeBlocks(const Src& s, const Dst& d, std::ptrdiff_t n) {
+    if constexpr (requires(__m256i* h) { s.template halves<Dst::kOrder>(0, h); }) {
+        return pairBlocks<Rule>(s, d, n);
+    } else {
+        std::ptrdiff_t x = 0;
+        for (; x + kBlock <= n; x += kBlock) block<Rule>(s, d, x);
+        return x;
+    }
+}
+
 // Pixels 0 .. n - 1 of a row by the vector rule: whole blocks of 32, then
-// one staged block for the rest.
+// one staged block for the rest. Plain stores at every frame size: on 4K and
+// 8K frames non-temporal stores measured 8 to 25% slower.
 template <class Rule, class Src, class Dst>
 inline void vectorSpan(const Src& s, const Dst& d, std::ptrdiff_t n) {
-    std::ptrdiff_t x = 0;
-    for (; x + kBlock <= n; x += kBlock) block<Rule>(s, d, x);
+    const std::ptrdiff_t x = wholeBlocks<Rule>(s, d, n);
     if (x < n) stagedBlock<Rule>(s, d, x, int(n - x));
 }
 

@@ -21,12 +21,9 @@ StatusCode packedToPixel(const uint8_t* src, int32_t srcStride, uint8_t* dst, in
     if (!dst) return StatusNullPointer;
     if (size.width < MinWidth || size.width < 1 || size.height < 1) return StatusBadSize;
     const int w = size.width;
-    const int64_t bytes = int64_t(Channels) * w * size.height;
-    bool streamed = false;
     for (int y = 0; y < size.height; ++y) {
         const Src s{{rowAt(src, srcStride, y)}};
-        Dst d{{rowAt(dst, dstStride, y)}, alphaValue};
-        if constexpr (Channels == 4) streamed |= d.stream = streamRow(d.p[0], bytes);
+        const Dst d{{rowAt(dst, dstStride, y)}, alphaValue};
         decodeRow<VRule, ExactA>(s, d, w & -VMultiple, w & ~1);
         if (w & 1) {
             int yy, cb, cr;
@@ -34,7 +31,6 @@ StatusCode packedToPixel(const uint8_t* src, int32_t srcStride, uint8_t* dst, in
             d.put(w - 1, ExactA::pixel(yy, cb, cr));
         }
     }
-    if (streamed) _mm_sfence();
     return StatusOk;
 }
 

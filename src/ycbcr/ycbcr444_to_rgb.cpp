@@ -60,27 +60,13 @@ void q5_innerYCbCrToRGB_8u_P3C4R(const uint8_t* y, const uint8_t* cb, const uint
                                  width);
 }
 
-// Rows of a large region whose destination row is 32-byte aligned take
-// non-temporal stores (the same bytes).
 void q5_myYCbCrToRGB_8u_P3C4R(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst,
                               int width, int height, int srcStride, int dstStride,
                               uint8_t alphaValue) {
-    const int64_t bytes = int64_t(4) * width * height;
-    bool streamed = false;
-    for (int r = 0; r < height; ++r) {
-        DstPixel<false, 4, Alpha::Fill> d{{rowAt(dst, dstStride, r)}, alphaValue};
-        d.stream = streamRow(d.p[0], bytes);
-        if (!d.stream) {
-            q5_innerYCbCrToRGB_8u_P3C4R(rowAt(y, srcStride, r), rowAt(cb, srcStride, r),
-                                        rowAt(cr, srcStride, r), d.p[0], width, alphaValue);
-            continue;
-        }
-        streamed = true;
-        decodeRow<VectorQ13, ExactA>(SrcPlanar444{{rowAt(y, srcStride, r), rowAt(cb, srcStride, r),
-                                                   rowAt(cr, srcStride, r)}},
-                                     d, width & ~7, width);
-    }
-    if (streamed) _mm_sfence();
+    for (int r = 0; r < height; ++r)
+        q5_innerYCbCrToRGB_8u_P3C4R(rowAt(y, srcStride, r), rowAt(cb, srcStride, r),
+                                    rowAt(cr, srcStride, r), rowAt(dst, dstStride, r), width,
+                                    alphaValue);
 }
 
 // Eight four-byte pixels per step, the exact rule in 32-bit lanes; the last
@@ -118,16 +104,11 @@ void q5_myYCbCrToRGBA_AC4R(const uint8_t* src, uint8_t* dst, int width, int heig
 
 void q5_ownYCbCrToBGR_8u_P3C4R(const uint8_t* const src[3], int srcStride, uint8_t* dst,
                                int dstStride, RegionSize size, uint8_t alphaValue) {
-    const int64_t bytes = int64_t(4) * size.width * size.height;
-    bool streamed = false;
-    for (int y = 0; y < size.height; ++y) {
-        DstPixel<true, 4, Alpha::Fill> d{{rowAt(dst, dstStride, y)}, alphaValue};
-        streamed |= d.stream = streamRow(d.p[0], bytes);
+    for (int y = 0; y < size.height; ++y)
         vectorSpan<VectorQ13>(SrcPlanar444{{rowAt(src[0], srcStride, y), rowAt(src[1], srcStride, y),
                                             rowAt(src[2], srcStride, y)}},
-                              d, size.width);
-    }
-    if (streamed) _mm_sfence();
+                              DstPixel<true, 4, Alpha::Fill>{{rowAt(dst, dstStride, y)}, alphaValue},
+                              size.width);
 }
 
 StatusCode q5_vokiYCbCrToRGB_8u_P3C4R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,

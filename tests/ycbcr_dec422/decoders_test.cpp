@@ -331,13 +331,12 @@ TEST_P(Decoder, TouchesNothingPastTheRegion) {
     }
 }
 
-// A four-byte destination of 16 MiB or more goes through non-temporal
-// stores on its 32-byte aligned rows. The row pitch is an odd multiple of 16,
-// so aligned and misaligned rows alternate; the width leaves a partial block
-// and exact pixels after the full blocks.
+// A four-byte destination of 16 MiB or more. The row pitch is an odd
+// multiple of 16, so 32-byte aligned and misaligned rows alternate; the width
+// leaves a partial block and exact pixels after the full blocks.
 class StreamedDecoder : public ::testing::TestWithParam<Form> {};
 
-// The forms that stream: packed 4:2:2 and planar 4:4:4 to four bytes per pixel.
+// Packed 4:2:2 and planar 4:4:4 to four bytes per pixel.
 std::vector<Form> streamedForms() {
     std::vector<Form> v;
     for (Form& f : forms())
