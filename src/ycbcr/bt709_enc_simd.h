@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "ycbcr/bt709_simd.h"
+
 namespace vok::bt709::enc {
 
 // ---- loads -------------------------------------------------------------
@@ -147,13 +149,7 @@ inline ChromaWeights chromaWeights(int16_t own, int16_t other1, int16_t other2, 
 // towards minus infinity). The sum is shifted right (arithmetic) by Shift.
 template <bool Subtract, int Shift>
 inline __m256i chromaWords(__m256i own, __m256i other1, __m256i other2, const ChromaWeights& k) {
-    const __m256i t0 = _mm256_mulhi_epi16(own, k.own);
-    const __m256i t1 = _mm256_mulhi_epi16(other1, k.other1);
-    const __m256i t2 = _mm256_mulhi_epi16(other2, k.other2);
-    const __m256i s = Subtract
-                          ? _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(t0, k.bias), t1), t2)
-                          : _mm256_add_epi16(_mm256_add_epi16(t0, t1), _mm256_add_epi16(t2, k.bias));
-    return _mm256_srai_epi16(s, Shift);
+    return chromaTerms<Subtract, Shift>(own, other1, other2, k.own, k.other1, k.other2, k.bias);
 }
 
 // Cb and Cr bytes of 16 blocks in block order.

@@ -131,15 +131,20 @@ inline ChromaConsts chromaConsts(const int16_t crSame, int16_t cbSame, int16_t c
 // of the divisor (S * 32 for 2048, S * 64 for 1024), so each term is the high
 // half of one product. The result is shifted right (arithmetic) by Shift.
 template <bool Subtract, int Shift>
-inline __m256i chroma(__m256i x, __m256i g, const ChromaConsts& k) {
-    const __m256i swapped = _mm256_shuffle_epi32(x, 0x4E);
-    const __m256i t1 = _mm256_mulhi_epi16(x, k.same);
-    const __m256i t2 = _mm256_mulhi_epi16(swapped, k.cross);
-    const __m256i t3 = _mm256_mulhi_epi16(g, k.green);
+inline __m256i chromaTerms(__m256i own, __m256i other1, __m256i other2, __m256i kOwn,
+                           __m256i kOther1, __m256i kOther2, __m256i bias) {
+    const __m256i t1 = _mm256_mulhi_epi16(own, kOwn);
+    const __m256i t2 = _mm256_mulhi_epi16(other1, kOther1);
+    const __m256i t3 = _mm256_mulhi_epi16(other2, kOther2);
     const __m256i s = Subtract
-                          ? _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(t1, k.bias), t2), t3)
-                          : _mm256_add_epi16(_mm256_add_epi16(t1, t2), _mm256_add_epi16(t3, k.bias));
+                          ? _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(t1, bias), t2), t3)
+                          : _mm256_add_epi16(_mm256_add_epi16(t1, t2), _mm256_add_epi16(t3, bias));
     return _mm256_srai_epi16(s, Shift);
+}
+template <bool Subtract, int Shift>
+inline __m256i chroma(__m256i x, __m256i g, const ChromaConsts& k) {
+    return chromaTerms<Subtract, Shift>(x, _mm256_shuffle_epi32(x, 0x4E), g, k.same, k.cross, k.green,
+                                        k.bias);
 }
 
 // Pair sums of sixteen lanes in the chroma input order: x = [SR | SB],
