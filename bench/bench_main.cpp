@@ -45,7 +45,7 @@ void add(const std::string& op, const std::string& impl, double bytesPerPixel, S
             body();  // untimed warm-up: faults the pages in and fills the caches
             for (auto _ : st) body();
             st.SetItemsProcessed(int64_t(st.iterations()) * f.width * f.height);
-        })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2);
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.1);
     }
     if (referenced().insert(op).second && bytesPerPixel > 0) {
         add(op, "memcpy", 0, [bytesPerPixel](const Frame& f) -> Body {
