@@ -58,18 +58,19 @@ void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_
 }
 // The difference recipe on blocks 0 .. n - 1 of a BGRA row pair, sixteen
 // blocks (32 pixels of each row) per step, kept in pixel order instead of
-// being sorted by channel: a byte multiply-add of the raw pixels with
-// (4, 0, 4, 0) gives the words (4B, 4R) of each pixel, one with (0, 4, 0, 0)
-// the words (4G, 0); their high products with (kB, kR) and (kG, 0), summed
-// over the pixel's two words, are the pixel's T. Adjacent pixels and the two
-// rows then add up to the block sums. NT as in runUnits. Returns the first
+// being sorted by channel: masking the raw pixels leaves the words (B, R) of
+// each pixel, a byte multiply-add with (0, 4, 0, 0) gives the words (4G, 0);
+// their high products with (4 kB, 4 kR) and (kG, 0), summed over the pixel's
+// two words, are the pixel's T. Adjacent pixels and the two rows then add up
+// to the block sums. NT as in runUnits. Returns the first
 // block left.
 template <bool NT>
 std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                              uint8_t* v, std::ptrdiff_t n) {
     using namespace q15;
-    const __m256i cBR = _mm256_set1_epi32(0x00040004), cG = _mm256_set1_epi32(0x00000400);
-    const __m256i kBR = _mm256_set1_epi32(kB | kR << 16), kG0 = _mm256_set1_epi32(kG);
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF), cG = _mm256_set1_epi32(0x00000400);
+    // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
+    const __m256i kBR = _mm256_set1_epi32(int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16)), kG0 = _mm256_set1_epi32(kG);
     const __m256i ones = _mm256_set1_epi16(1), kUV = _mm256_set1_epi32(kU | kV << 16);
     // Swaps the two words of each dword.
     const __m256i swapWords = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7,
@@ -92,9 +93,9 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
                 for (int k = 0; k < 2; ++k) {
                     const __m256i px =
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[r] + 64 * h + 32 * k));
-                    const __m256i br = _mm256_maddubs_epi16(px, cBR);
+                    const __m256i br = _mm256_and_si256(px, lowBytes);
                     const __m256i g = _mm256_maddubs_epi16(px, cG);
-                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epi16(br, kBR), _mm256_mulhi_epi16(g, kG0));
+                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, kBR), _mm256_mulhi_epi16(g, kG0));
                     tp[k] = _mm256_madd_epi16(terms, ones);
                     w[k] = r ? _mm256_add_epi16(w[k], br) : br;
                 }
@@ -102,23 +103,30 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
                 y[r][h] = _mm256_srai_epi16(t[r], 1);
             }
             // The two words of each dword: twice the block's T sum, then
-            // the block's 4B and 4R sums.
+            // the block's B and R sums.
             const __m256i tc = _mm256_add_epi16(t[0], t[1]);
             const __m256i q = _mm256_srai_epi16(_mm256_add_epi16(tc, _mm256_shuffle_epi8(tc, swapWords)), 2);
             const __m256 w0 = _mm256_castsi256_ps(w[0]), w1 = _mm256_castsi256_ps(w[1]);
             const __m256i sums = _mm256_add_epi16(_mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0x88)),
                                                   _mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0xDD)));
-            const __m256i d = _mm256_sub_epi16(_mm256_srai_epi16(sums, 3), q);
-            uv[h] = _mm256_add_epi16(_mm256_mulhi_epi16(d, kUV), _mm256_set1_epi16(128));
+            const __m256i d = _mm256_sub_epi16(_mm256_srai_epi16(sums, 1), q);
+            uv[h] = _mm256_mulhi_epi16(d, kUV);
         }
         for (int r = 0; r < 2; ++r) {
             const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(y[r][0], y[r][1]), yOrder);
             uint8_t* out = (r ? y1 : y0) + 2 * b;
-            storePart<16, NT>(out, _mm256_castsi256_si128(bytes));
-            storePart<16, NT>(out + 16, _mm256_extracti128_si256(bytes, 1));
+            if constexpr (NT) {
+                storePart<16, NT>(out, _mm256_castsi256_si128(bytes));
+                storePart<16, NT>(out + 16, _mm256_extracti128_si256(bytes, 1));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+            }
         }
         // Lane 0: U and V of blocks 0, 1, 4, 5, 8, 9, 12, 13; lane 1 the rest.
-        const __m256i split = _mm256_shuffle_epi8(_mm256_packus_epi16(uv[0], uv[1]), splitUV);
+        // Saturating to -128..127 and flipping the top bit is adding 128 and
+        // saturating to 0..255.
+        const __m256i uv8 = _mm256_xor_si256(_mm256_packs_epi16(uv[0], uv[1]), _mm256_set1_epi8(-128));
+        const __m256i split = _mm256_shuffle_epi8(uv8, splitUV);
         const __m128i lo = _mm256_castsi256_si128(split), hi = _mm256_extracti128_si256(split, 1);
         storePart<16, NT>(u + b, _mm_unpacklo_epi16(lo, hi));
         storePart<16, NT>(v + b, _mm_unpackhi_epi16(lo, hi));
