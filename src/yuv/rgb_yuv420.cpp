@@ -15,9 +15,10 @@ using QuadPix4 = Layout<kQuadPix4>;
 using QuadPlanes3 = Layout<kQuadPlanes3>;
 using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
 
-// The wide steps of these two load their samples scaled, as the H forms want.
+// The wide steps of this one load their samples scaled, as the H form wants.
 constexpr auto quadRound = wideScaled<64>([](const auto* in, auto* out) { encQuadRound(in, out); });
-constexpr auto quadDiff = wideScaled<4>([](const auto* in, auto* out) { encQuadDiff(in, out); });
+// Eight blocks per step; sixteen take bgraDiffSteps below.
+constexpr auto quadDiff = [](const auto* in, auto* out) { encQuadDiff(in, out); };
 constexpr auto quadQ16 = wide([](const auto* in, auto* out) { encQuadQ16(in, out); });
 template <int RY>
 constexpr auto quadQ14 = [](const auto* in, auto* out) { encQuadQ14(in, RY, out); };
@@ -55,14 +56,94 @@ void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_
     runUnits<QuadPix3, QuadYuvPlanes, NT>(s, d, 0, n & ~3, quadRound);
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<RY>);
 }
+// The difference recipe on blocks 0 .. n - 1 of a BGRA row pair, sixteen
+// blocks (32 pixels of each row) per step, kept in pixel order instead of
+// being sorted by channel: masking the raw pixels leaves the words (B, R) of
+// each pixel, a byte multiply-add with (0, 4, 0, 0) gives the words (4G, 0);
+// their high products with (4 kB, 4 kR) and (kG, 0), summed over the pixel's
+// two words, are the pixel's T. Adjacent pixels and the two rows then add up
+// to the block sums. NT as in runUnits. Returns the first
+// block left.
+template <bool NT>
+std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                             uint8_t* v, std::ptrdiff_t n) {
+    using namespace q15;
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF), cG = _mm256_set1_epi32(0x00000400);
+    // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
+    const __m256i kBR = _mm256_set1_epi32(int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16)), kG0 = _mm256_set1_epi32(kG);
+    const __m256i ones = _mm256_set1_epi16(1), kUV = _mm256_set1_epi32(kU | kV << 16);
+    // Swaps the two words of each dword.
+    const __m256i swapWords = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7,
+                                               4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+    // Per lane: the even bytes (U), then the odd bytes (V).
+    const __m256i splitUV = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8,
+                                             10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    // The packed rows hold pixels 0-3, 8-11, 16-19, 24-27 | 4-7, 12-15, ...
+    const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    std::ptrdiff_t b = 0;
+    for (; b + 16 <= n; b += 16) {
+        const uint8_t* src[2] = {row0 + 8 * b, row1 + 8 * b};
+        prefetchAhead<128>(src[0]);
+        prefetchAhead<128>(src[1]);
+        __m256i y[2][2], uv[2];
+        for (int h = 0; h < 2; ++h) {  // pixels 16h .. 16h + 15 of each row: blocks 0, 1, 4, 5 | 2, 3, 6, 7 + 8h
+            __m256i t[2], w[2];
+            for (int r = 0; r < 2; ++r) {
+                __m256i tp[2];
+                for (int k = 0; k < 2; ++k) {
+                    const __m256i px =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[r] + 64 * h + 32 * k));
+                    const __m256i br = _mm256_and_si256(px, lowBytes);
+                    const __m256i g = _mm256_maddubs_epi16(px, cG);
+                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, kBR), _mm256_mulhi_epi16(g, kG0));
+                    tp[k] = _mm256_madd_epi16(terms, ones);
+                    w[k] = r ? _mm256_add_epi16(w[k], br) : br;
+                }
+                t[r] = _mm256_packs_epi32(tp[0], tp[1]);
+                y[r][h] = _mm256_srai_epi16(t[r], 1);
+            }
+            // The two words of each dword: twice the block's T sum, then
+            // the block's B and R sums.
+            const __m256i tc = _mm256_add_epi16(t[0], t[1]);
+            const __m256i q = _mm256_srai_epi16(_mm256_add_epi16(tc, _mm256_shuffle_epi8(tc, swapWords)), 2);
+            const __m256 w0 = _mm256_castsi256_ps(w[0]), w1 = _mm256_castsi256_ps(w[1]);
+            const __m256i sums = _mm256_add_epi16(_mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0x88)),
+                                                  _mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0xDD)));
+            const __m256i d = _mm256_sub_epi16(_mm256_srai_epi16(sums, 1), q);
+            uv[h] = _mm256_mulhi_epi16(d, kUV);
+        }
+        for (int r = 0; r < 2; ++r) {
+            const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(y[r][0], y[r][1]), yOrder);
+            uint8_t* out = (r ? y1 : y0) + 2 * b;
+            if constexpr (NT) {
+                storePart<16, NT>(out, _mm256_castsi256_si128(bytes));
+                storePart<16, NT>(out + 16, _mm256_extracti128_si256(bytes, 1));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+            }
+        }
+        // Lane 0: U and V of blocks 0, 1, 4, 5, 8, 9, 12, 13; lane 1 the rest.
+        // Saturating to -128..127 and flipping the top bit is adding 128 and
+        // saturating to 0..255.
+        const __m256i uv8 = _mm256_xor_si256(_mm256_packs_epi16(uv[0], uv[1]), _mm256_set1_epi8(-128));
+        const __m256i split = _mm256_shuffle_epi8(uv8, splitUV);
+        const __m128i lo = _mm256_castsi256_si128(split), hi = _mm256_extracti128_si256(split, 1);
+        storePart<16, NT>(u + b, _mm_unpacklo_epi16(lo, hi));
+        storePart<16, NT>(v + b, _mm_unpackhi_epi16(lo, hi));
+    }
+    return b;
+}
+
 // Pixels below width & ~15 by the difference recipe, then Q16 up to width & ~1.
 template <bool NT>
 void encodeBgraBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
                     int width) {
     const QuadBgra::SrcPtrs s = {row0, row1};
     const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
-    runUnits<QuadBgra, QuadYuvPlanes, NT>(s, d, 0, (width & ~15) >> 1, quadDiff);
-    runUnits<QuadBgra, QuadYuvPlanes>(s, d, (width & ~15) >> 1, width >> 1, quadQ16);
+    const std::ptrdiff_t blocks = (width & ~15) >> 1;
+    const std::ptrdiff_t b = bgraDiffSteps<NT>(row0, row1, y0, y1, u, v, blocks);
+    runUnits<QuadBgra, QuadYuvPlanes>(s, d, b, blocks, quadDiff);
+    runUnits<QuadBgra, QuadYuvPlanes>(s, d, blocks, width >> 1, quadQ16);
 }
 }  // namespace
 
