@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "ycbcr/bt709_enc_simd.h"
 #include "ycbcr/coefficients.h"
 
 namespace vok::enc420 {
@@ -88,6 +89,12 @@ inline void prefetchBlock(const uint8_t* p) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(p) + kPrefetchAhead;
     for (int k = 0; k < 32 * L::bpp; k += 64)
         _mm_prefetch(reinterpret_cast<const char*>(a + uintptr_t(k)), _MM_HINT_T0);
+}
+
+// The cache lines of the 32 pixels at p.
+template <class L>
+inline void prefetchRow(const uint8_t* p) {
+    for (int k = 0; k < 32 * L::bpp; k += 64) _mm_prefetch(reinterpret_cast<const char*>(p + k), _MM_HINT_T0);
 }
 
 // ---- deinterleave ------------------------------------------------------
@@ -300,12 +307,13 @@ struct Truncating {
     // Chroma lanes hold C - 128 (see packChroma).
     static constexpr bool kCentredChroma = true;
 
-    __m256i kr, kg, kb, k256, cb[3], cr[3];
+    __m256i kr, kg, kb, k256, k2112, cb[3], cr[3];
     Truncating()
         : kr(splat16(ycc::Bt601LumaQ15.r)),
           kg(splat16(ycc::Bt601LumaQ15.g)),
           kb(splat16(ycc::Bt601LumaQ15.b)),
           k256(splat16(256)),
+          k2112(splat16(2112)),
           cb{splat16(ycc::Bt601StudioForward.cb.r), splat16(ycc::Bt601StudioForward.cb.g),
              splat16(ycc::Bt601StudioForward.cb.b)},
           cr{splat16(ycc::Bt601StudioForward.cr.r), splat16(ycc::Bt601StudioForward.cr.g),
@@ -326,6 +334,16 @@ struct Truncating {
         const __m256i lo = y16(_mm256_unpacklo_epi8(z, p.r), _mm256_unpacklo_epi8(z, p.g), _mm256_unpacklo_epi8(z, p.b));
         const __m256i hi = y16(_mm256_unpackhi_epi8(z, p.r), _mm256_unpackhi_epi8(z, p.g), _mm256_unpackhi_epi8(z, p.b));
         return _mm256_add_epi8(_mm256_packus_epi16(lo, hi), _mm256_set1_epi8(16));
+    }
+
+    // Luma of 32 pixels of layout L from channel groups, in pixel order: the
+    // offset 2112 = 2048 + 64 is added before the shift (the sum stays below
+    // 2^15), which gives Y itself.
+    template <class L>
+    VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
+        // Weights by byte: channel r of the groups is byte 2, channel b byte 0.
+        const bt709::enc::LumaWeights k{L::r == 2 ? kr : kb, kg, L::r == 2 ? kb : kr, k2112};
+        return bt709::enc::lumaRow(c, k);
     }
 
     // floor(c S / 2048): the signed high half of (S << 5) * c; C - 128.
@@ -350,11 +368,15 @@ struct Rounded {
     static constexpr ycc::Weights3 kW = ycc::Bt601LumaQ14;
     static_assert(kW.g % 2 == 0 && kW.b % 2 == 0);
 
-    __m256i kr, kg, kb, sign, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
+    __m256i kr, kg, kb, kr7, kg7, kb7, lumaOffset7, sign, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
     Rounded()
         : kr(splat16(2 * kW.r)),
           kg(splat16(kW.g / 2)),
           kb(splat16(kW.b / 2)),
+          kr7(splat16(kW.r)),
+          kg7(splat16(kW.g)),
+          kb7(splat16(kW.b)),
+          lumaOffset7(splat16(kLumaOffset)),
           sign(splat16(int16_t(0x8080))),
           lo64(splat16(64)),
           hi64(splat16(64 << 8)),
@@ -385,6 +407,24 @@ struct Rounded {
         const __m256i o = sum(_mm256_maddubs_epi16(p.r, hi64), _mm256_and_si256(gx, hi), _mm256_and_si256(bx, hi));
         // (t >> 6) << 8 of the odd sums t (below 2^14): (t << 2) masked.
         return _mm256_or_si256(_mm256_srli_epi16(e, kShift), _mm256_and_si256(_mm256_slli_epi16(o, 8 - kShift), hi));
+    }
+
+    // Luma of 32 pixels of layout L from channel groups, in pixel order:
+    // r(c X / 256) = ((X << 7) * c + 2^15) >> 16, the rounded high product,
+    // with X << 7 from X << 8 (unpacked under zero bytes) by one shift.
+    template <class L>
+    VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i w2 = L::r == 2 ? kr7 : kb7, w0 = L::r == 2 ? kb7 : kr7;
+        auto y16 = [&](__m256i x2, __m256i x1, __m256i x0) {
+            auto term = [&](__m256i v, __m256i w) { return _mm256_mulhrs_epi16(_mm256_srli_epi16(v, 1), w); };
+            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(term(x2, w2), term(x1, kg7)),
+                                               _mm256_add_epi16(term(x0, w0), lumaOffset7));
+            return _mm256_srli_epi16(t, kShift);
+        };
+        const __m256i y0 = y16(_mm256_unpacklo_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg01), _mm256_unpacklo_epi8(z, c.bg01));
+        const __m256i y1 = y16(_mm256_unpackhi_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg23), _mm256_unpacklo_epi8(z, c.bg23));
+        return bt709::enc::pixelOrder(_mm256_packus_epi16(y0, y1));
     }
 
     // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "frame/internal.h"
+#include "ycbcr/bt709_enc_simd.h"
 #include "ycbcr/enc420_simd.h"
 
 // Three-plane workers: Y through dst[0] with dstStrides[0], Cb through dst[1]
@@ -59,13 +60,19 @@ struct ThreePlanes {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(cb, cbStride, j),
                 rowAt(cr, crStride, j)};
     }
-    // The chroma of a block of n pixels starting at column x; with Quad the
-    // cells come from a quad-order block.
-    template <class Rule, bool Quad = false>
+    // The chroma of a block of n pixels starting at column x.
+    template <class Rule>
     static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
-        const __m256i o = chromaPlanes<Rule, Quad>(c);
+        const __m256i o = chromaPlanes<Rule>(c);
         storeBytes(r.cb + x / 2, _mm256_castsi256_si128(o), n / 2);
         storeBytes(r.cr + x / 2, _mm256_extracti128_si256(o, 1), n / 2);
+    }
+    // The same from cells in channel-group order (see bt709::enc::blockSums).
+    template <class Rule>
+    static void storeGroupChroma(const Row& r, int x, const Chroma& c, int n) {
+        const bt709::enc::ChromaBytes o = bt709::enc::chromaBytes(packChroma<Rule>(c));
+        storeBytes(r.cb + x / 2, o.cb, n / 2);
+        storeBytes(r.cr + x / 2, o.cr, n / 2);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
         r.cb[x / 2] = cb;
@@ -84,14 +91,22 @@ struct TwoPlanes {
     Row row(int j) const {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(c, cStride, j)};
     }
-    template <class Rule, bool Quad = false>
-    static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
+    // Byte 2i is Cb i, byte 2i + 1 Cr i: one 16-bit lane per pair, and one
+    // dword per two cells.
+    template <class Rule>
+    static __m256i pairs(const Chroma& c) {
         static_assert(!Rule::kCentredChroma);
-        // Byte 2i is Cb i, byte 2i + 1 Cr i: one 16-bit lane per pair, and
-        // one dword per two cells (as many as pixels in a group of four).
-        __m256i v = _mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8));
-        if constexpr (Quad) v = _mm256_permutevar8x32_epi32(v, quadToPixel());
-        storeBytes(r.c + x, v, n);
+        return _mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8));
+    }
+    template <class Rule>
+    static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
+        storeBytes(r.c + x, pairs<Rule>(c), n);
+    }
+    // The same from cells in channel-group order: the group order of the
+    // dwords is undone by one permutation.
+    template <class Rule>
+    static void storeGroupChroma(const Row& r, int x, const Chroma& c, int n) {
+        storeBytes(r.c + x, bt709::enc::pixelOrder(pairs<Rule>(c)), n);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
         r.c[x] = cb;
@@ -99,18 +114,34 @@ struct TwoPlanes {
     }
 };
 
-// n pixels (a multiple of 8, at most 32) of both rows of a pair from column x.
-// 4-byte layouts are deinterleaved in quad order (fewer shuffles); the luma
-// and chroma go back to pixel order when stored.
+// n pixels (a multiple of 8, at most 32) of both rows of a pair of a 3-byte
+// layout from column x.
 template <class L, class Rule, class Out>
 VOK_ENC420_INLINE void block420(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
                                 const typename Out::Row& r, int x, int n) {
-    constexpr bool quad = L::bpp == 4;
-    const Rgb a = loadRgb<L, quad>(s0 + x * L::bpp, n), b = loadRgb<L, quad>(s1 + x * L::bpp, n);
-    auto order = [](__m256i v) { return quad ? _mm256_permutevar8x32_epi32(v, quadToPixel()) : v; };
-    storeBytes(r.y0 + x, order(luma(rule, a)), n);
-    storeBytes(r.y1 + x, order(luma(rule, b)), n);
-    Out::template storeChroma<Rule, quad>(r, x, rule.chroma(sums2x2(a, b)), n);
+    static_assert(L::bpp == 3);
+    const Rgb a = loadRgb<L>(s0 + x * L::bpp, n), b = loadRgb<L>(s1 + x * L::bpp, n);
+    storeBytes(r.y0 + x, luma(rule, a), n);
+    storeBytes(r.y1 + x, luma(rule, b), n);
+    Out::template storeChroma<Rule>(r, x, rule.chroma(sums2x2(a, b)), n);
+}
+
+// N pixels (32, 16 or 8) of both rows of a pair of a 4-byte layout from
+// column x, split into channel groups by one in-lane shuffle per 8 pixels:
+// luma straight from the samples times 256, the 2x2 sums by one
+// multiply-add per row and channel.
+template <class L, class Rule, class Out, int N>
+VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
+                                      const typename Out::Row& r, int x) {
+    static_assert(L::bpp == 4);
+    namespace g = bt709::enc;
+    const g::Channels a = g::loadChannels<4, N>(s0 + x * 4), b = g::loadChannels<4, N>(s1 + x * 4);
+    storeBytes(r.y0 + x, rule.template lumaGroups<L>(a), N);
+    storeBytes(r.y1 + x, rule.template lumaGroups<L>(b), N);
+    // The sums of byte 0, 1 and 2 of each pixel.
+    const g::BlockSums s = g::blockSums(a, b);
+    const Sums sums = L::r == 0 ? Sums{s.b, s.g, s.r} : Sums{s.r, s.g, s.b};
+    Out::template storeGroupChroma<Rule>(r, x, rule.chroma(sums), N);
 }
 
 // The 2x2 cell at column x by the exact rule.
@@ -140,12 +171,33 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
         const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
         const typename Out::Row r = out.row(j);
         int x = 0;
-        for (; x + 32 <= vec; x += 32) {
-            prefetchBlock<L>(s0 + x * L::bpp);
-            prefetchBlock<L>(s1 + x * L::bpp);
-            block420<L, Rule, Out>(rule, s0, s1, r, x, 32);
+        if constexpr (L::bpp == 4) {
+            // The next row pair is fetched while this one is converted: the
+            // hardware prefetcher would only pick up each new row after its
+            // first misses.
+            const bool last = j + 1 == size.height / 2;
+            const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
+            const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
+            for (; x + 32 <= vec; x += 32) {
+                prefetchRow<L>(n0 + x * L::bpp);
+                prefetchRow<L>(n1 + x * L::bpp);
+                block420Groups<L, Rule, Out, 32>(rule, s0, s1, r, x);
+            }
+            // The block rule is per cell: a last block of 24 is one of 16
+            // and one of 8.
+            if (x + 16 <= vec) {
+                block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, x);
+                x += 16;
+            }
+            if (x < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, x);
+        } else {
+            for (; x + 32 <= vec; x += 32) {
+                prefetchBlock<L>(s0 + x * L::bpp);
+                prefetchBlock<L>(s1 + x * L::bpp);
+                block420<L, Rule, Out>(rule, s0, s1, r, x, 32);
+            }
+            if (x < vec) block420<L, Rule, Out>(rule, s0, s1, r, x, vec - x);
         }
-        if (x < vec) block420<L, Rule, Out>(rule, s0, s1, r, x, vec - x);
         for (x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
     }
 }
