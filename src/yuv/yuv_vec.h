@@ -509,6 +509,35 @@ struct Layout {
         });
         staticFor<kStreams>([&](auto s) { storeRaw<8 * D.bpu[s]>(p[s] + u * D.bpu[s], raw[s]); });
     }
+    // The bytes of units u..u+15 of every stream with more than one byte per
+    // unit, 16 per 128-bit half (one whole load when they fill one register).
+    VOK_YUV_STEP_INLINE static void loadStreams(const SrcPtrs& p, std::ptrdiff_t u, __m256i (*raw)[4]) {
+        staticFor<kStreams>([&](auto s) {
+            constexpr int bytes = 8 * D.bpu[s];
+            if constexpr (D.bpu[s] > 1) {
+                const uint8_t* lo = p[s] + u * D.bpu[s];
+                if constexpr (bytes == 16)  // both halves side by side: one load
+                    raw[s][0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
+                else
+                    staticFor<(bytes + 15) / 16>([&](auto k) {
+                        raw[s][k] = loadLanes<bytes - 16 * k>(lo + 16 * k, lo + bytes + 16 * k);
+                    });
+            }
+        });
+    }
+    // Channel pair Q gathered from the raw bytes: the two channels' bytes
+    // interleaved (Interleaved) or in the low and high 8 bytes of each lane.
+    template <int Q, bool Interleaved>
+    VOK_YUV_STEP_INLINE static __m256i gatherPair(const __m256i (*raw)[4]) {
+        __m256i reg = _mm256_setzero_si256();
+        staticFor<kStreams>([&](auto s) {
+            staticFor<(8 * D.bpu[s] + 15) / 16>([&](auto k) {
+                constexpr Mask32 m = pairGatherMask<D>(Q, s, k, Interleaved);
+                if constexpr (anySet(m)) reg = _mm256_or_si256(reg, shuffleBy<m>(raw[s][k]));
+            });
+        });
+        return reg;
+    }
     // Channels of units u..u+15 as 16-bit lanes in unit order, each sample
     // times S (a power of two up to 64): the channel pairs are gathered
     // interleaved, and one byte multiply-add with (S, 0) or (0, S) widens
@@ -553,26 +582,9 @@ struct Layout {
             return;
         }
         __m256i raw[kStreams][4];
-        staticFor<kStreams>([&](auto s) {
-            constexpr int bytes = 8 * D.bpu[s];
-            if constexpr (D.bpu[s] > 1) {
-                const uint8_t* lo = p[s] + u * D.bpu[s];
-                if constexpr (bytes == 16)
-                    raw[s][0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
-                else
-                    staticFor<(bytes + 15) / 16>([&](auto k) {
-                        raw[s][k] = loadLanes<bytes - 16 * k>(lo + 16 * k, lo + bytes + 16 * k);
-                    });
-            }
-        });
+        loadStreams(p, u, raw);
         staticFor<kPairs>([&](auto q) {
-            __m256i reg = _mm256_setzero_si256();
-            staticFor<kStreams>([&](auto s) {
-                staticFor<(8 * D.bpu[s] + 15) / 16>([&](auto k) {
-                    constexpr Mask32 m = pairGatherMask<D>(q, s, k, true);
-                    if constexpr (anySet(m)) reg = _mm256_or_si256(reg, shuffleBy<m>(raw[s][k]));
-                });
-            });
+            const __m256i reg = gatherPair<decltype(q)::value, true>(raw);
             staticFor<2>([&](auto j) {
                 constexpr int c = 2 * q + j;
                 if constexpr (c < kChannels) {
@@ -623,26 +635,9 @@ struct Layout {
             return;
         }
         __m256i raw[kStreams][4];
-        staticFor<kStreams>([&](auto s) {
-            constexpr int bytes = 8 * D.bpu[s];
-            if constexpr (D.bpu[s] > 1) {
-                const uint8_t* lo = p[s] + u * D.bpu[s];
-                if constexpr (bytes == 16)  // both halves side by side: one load
-                    raw[s][0] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo));
-                else
-                    staticFor<(bytes + 15) / 16>([&](auto k) {
-                        raw[s][k] = loadLanes<bytes - 16 * k>(lo + 16 * k, lo + bytes + 16 * k);
-                    });
-            }
-        });
+        loadStreams(p, u, raw);
         staticFor<kPairs>([&](auto q) {
-            __m256i reg = _mm256_setzero_si256();
-            staticFor<kStreams>([&](auto s) {
-                staticFor<(8 * D.bpu[s] + 15) / 16>([&](auto k) {
-                    constexpr Mask32 m = pairGatherMask<D>(q, s, k);
-                    if constexpr (anySet(m)) reg = _mm256_or_si256(reg, shuffleBy<m>(raw[s][k]));
-                });
-            });
+            const __m256i reg = gatherPair<decltype(q)::value, false>(raw);
             staticFor<2>([&](auto j) {
                 constexpr int c = 2 * q + j;
                 if constexpr (c < kChannels) {
