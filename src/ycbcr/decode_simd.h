@@ -474,6 +474,9 @@ struct SrcPacked422 {
         h[0] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x20) : _mm256_permute4x64_epi64(a, 0xD8);
         h[1] = O == Order::Pixel ? _mm256_permute2x128_si256(a, b, 0x31) : _mm256_permute4x64_epi64(b, 0xD8);
     }
+    // The 32 bytes of pixels x .. x + 15 as one Quad-order half (lane 0:
+    // pixels 0..3, 8..11, lane 1: 4..7, 12..15).
+    __m256i quadHalf(std::ptrdiff_t x) const { return _mm256_permute4x64_epi64(load32(p[0] + 2 * x), 0xD8); }
     void sample(std::ptrdiff_t x, int& y, int& cb, int& cr) const {
         const uint8_t* q = p[0] + 4 * (x >> 1);
         y = q[(x & 1) ? Y1 : Y0];
@@ -547,6 +550,19 @@ struct DstPixel {
         put4(q + 1, _mm256_unpackhi_epi32(eLo, oLo));
         put4(q + 2, _mm256_unpacklo_epi32(eHi, oHi));
         put4(q + 3, _mm256_unpackhi_epi32(eHi, oHi));
+    }
+    // 16 pixels from R, G, B words in the order of one Quad-order half:
+    // packs pair channel 0 with channel 2 and G with the alpha words, so one
+    // byte and one word interleave give the 64 bytes in memory order.
+    void storeQuadHalf(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const
+        requires(Channels == 4)
+    {
+        const __m256i c02 = _mm256_packus_epi16(Bgr ? b : r, Bgr ? r : b);
+        const __m256i c1a = _mm256_packus_epi16(g, _mm256_set1_epi16(alpha));
+        const __m256i c01 = _mm256_unpacklo_epi8(c02, c1a), c23 = _mm256_unpackhi_epi8(c02, c1a);
+        auto* q = reinterpret_cast<__m256i*>(p[0] + 4 * x);
+        put4(q, _mm256_unpacklo_epi16(c01, c23));
+        put4(q + 1, _mm256_unpackhi_epi16(c01, c23));
     }
     void put(std::ptrdiff_t x, Rgb8 c) const {
         uint8_t* q = p[0] + Channels * x;
@@ -688,10 +704,43 @@ template <class Rule, class Src, class Dst>
     return x + kBlock;
 }
 
-// Whole blocks from 0 while x + 32 <= n; returns the first pixel not converted.
+// Packed pairs to four-byte pixels in steps of 16 from 0 while x + 16 <= n:
+// 32 source bytes in, 64 destination bytes out per step, the next step's
+// source loaded before this one is converted. Finer steps than whole blocks
+// keep loads and stores evenly spread, which frames beyond the caches
+// reward. Returns the first pixel not converted.
+template <class Rule, class Src, class Dst>
+[[gnu::always_inline]] inline std::ptrdiff_t pairSteps(const Src& src, const Dst& dst, std::ptrdiff_t n) {
+    const Src s = src;  // local copies: the stores cannot alias them
+    const Dst d = dst;
+    auto run = [&](__m256i h, std::ptrdiff_t x) {
+        __m256i r, g, b;
+        Rule::template pairsHalf<Src>(h, r, g, b);
+        d.storeQuadHalf(x, r, g, b);
+    };
+    if (n < 16) return 0;
+    __m256i h = s.quadHalf(0);
+    std::ptrdiff_t x = 0;
+    for (; x + 32 <= n; x += 16) {
+        const __m256i next = s.quadHalf(x + 16);
+        run(h, x);
+        h = next;
+    }
+    run(h, x);
+    return x + 16;
+}
+
+// Whole blocks from 0 while x + 32 <= n (for packed pairs to four-byte
+// pixels, steps of 16 while x + 16 <= n); returns the first pixel not
+// converted.
 template <class Rule, class Src, class Dst>
 [[gnu::always_inline]] inline std::ptrdiff_t wholeBlocks(const Src& s, const Dst& d, std::ptrdiff_t n) {
-    if constexpr (requires(__m256i* h) { s.template halves<Dst::kOrder>(0, h); }) {
+    if constexpr (requires(__m256i r) {
+                      s.quadHalf(0);
+                      d.storeQuadHalf(0, r, r, r);
+                  }) {
+        return pairSteps<Rule>(s, d, n);
+    } else if constexpr (requires(__m256i* h) { s.template halves<Dst::kOrder>(0, h); }) {
         return pairBlocks<Rule>(s, d, n);
     } else {
         std::ptrdiff_t x = 0;
