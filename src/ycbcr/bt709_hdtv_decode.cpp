@@ -89,7 +89,21 @@ public:
     void row(const uint8_t* s, uint8_t* d, int w) const {
         const int vectorEnd = w & ~7, end = w & ~1;
         int x = 0;
-        for (; x + 32 <= vectorEnd; x += 32) block<32>(s + 2 * x, d + x * Ch);
+        // Steps of 32, each step's source loaded while the step before it is
+        // converted.
+        if (x + 32 <= vectorEnd) {
+            __m256i a, b;
+            load<32>(s, a, b);
+            for (; x + 64 <= vectorEnd; x += 32) {
+                __m256i na, nb;
+                load<32>(s + 2 * x + 64, na, nb);
+                convert<32>(a, b, d + x * Ch);
+                a = na;
+                b = nb;
+            }
+            convert<32>(a, b, d + x * Ch);
+            x += 32;
+        }
         if (x + 16 <= vectorEnd) {
             block<16>(s + 2 * x, d + x * Ch);
             x += 16;
@@ -122,22 +136,35 @@ private:
     // plain stores too: streaming them measured slower here.
     template <int N>
     void block(const uint8_t* s, uint8_t* d) const {
+        __m256i a, b;
+        load<N>(s, a, b);
+        convert<N>(a, b, d);
+    }
+
+    static constexpr bool split(int n) { return Ch == 4 && n == 32; }
+
+    // The source of N pixels as two vectors.
+    template <int N>
+    static void load(const uint8_t* s, __m256i& a, __m256i& b) {
         // Chunks 0 and 2 (pixels 0..7, 16..23) and 1 and 3 (8..15, 24..31)
         // side by side, so that each half of the result below covers 16
         // consecutive pixels. For 32 BGRA pixels instead pairs [0, 1, 4, 5 |
         // 2, 3, 6, 7] in a and the same of pairs 8..15 in b: the pixel order
         // storeBgraSplit32 takes.
-        constexpr bool kSplit = Ch == 4 && N == 32;
         auto quarters = [](const uint8_t* p) {
             return _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                                             0xD8);
         };
-        const __m256i a = kSplit ? quarters(s)
-                                 : _mm256_inserti128_si256(
-                                       _mm256_castsi128_si256(chunk<N>(s, 0)), chunk<N>(s, 2), 1);
-        const __m256i b = kSplit ? quarters(s + 32)
-                                 : _mm256_inserti128_si256(
-                                       _mm256_castsi128_si256(chunk<N>(s, 1)), chunk<N>(s, 3), 1);
+        a = split(N) ? quarters(s)
+                     : _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 0)), chunk<N>(s, 2), 1);
+        b = split(N) ? quarters(s + 32)
+                     : _mm256_inserti128_si256(_mm256_castsi128_si256(chunk<N>(s, 1)), chunk<N>(s, 3), 1);
+    }
+
+    // N pixels from their source vectors (see load) to the destination.
+    template <int N>
+    void convert(__m256i a, __m256i b, uint8_t* d) const {
+        constexpr bool kSplit = split(N);
         // Per half and 32-bit word: Y0 of four pairs, Y1, Cb, Cr.
         const __m256i gather = _mm256_setr_epi8(1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14,
                                                 1, 5, 9, 13, 3, 7, 11, 15, 0, 4, 8, 12, 2, 6, 10, 14);

@@ -63,13 +63,38 @@ constexpr int pixelOf(int h, int lane, int i) {
 // saturated to a byte by the unsigned pack.
 template <const ycc::VectorInverseSet& S, int Round, int Shift>
 struct VectorRule {
+    // A bias b with mulhi(d * 128 + b, luma) == floor(d * luma / 512) + Round
+    // for every Y (all 256 are checked here), or -1 when there is none. With
+    // one, Round rides on the constant that already offsets d * 128, and each
+    // sum of terms needs only the shift.
+    static constexpr int lumaBias() {
+        if (Round == 0) return 0;
+        for (int bias = 1; bias < 256; ++bias) {
+            bool same = true;
+            for (int y = 0; y < 256 && same; ++y) {
+                const int d = (y - 16) * 128;
+                same = d + bias <= 32767 && ((d + bias) * S.luma) >> 16 == ((d * S.luma) >> 16) + Round;
+            }
+            if (same) return bias;
+        }
+        return -1;
+    }
+    static constexpr int kBias = lumaBias() < 0 ? 0 : lumaBias();
+    static constexpr bool kRoundInLuma = lumaBias() >= 0;
+
+    // d * 128 (+ the bias) from the samples as signed bytes Y - 128 picked by
+    // a multiply-add with 128: (Y - 128) * 128 + 112 * 128.
+    static inline __m256i lumaScaled(__m256i sel, __m256i yx) {
+        return _mm256_add_epi16(_mm256_maddubs_epi16(sel, yx), _mm256_set1_epi16((112 << 7) + kBias));
+    }
+
     static inline void half(__m256i y16, __m256i u16, __m256i v16, __m256i& r, __m256i& g,
                             __m256i& b) {
-        const __m256i d = _mm256_sub_epi16(_mm256_slli_epi16(y16, 7), _mm256_set1_epi16(16 << 7));
+        const __m256i d = _mm256_sub_epi16(_mm256_slli_epi16(y16, 7), _mm256_set1_epi16((16 << 7) - kBias));
         const __m256i u = _mm256_sub_epi16(_mm256_slli_epi16(u16, 7), _mm256_set1_epi16(128 << 7));
         const __m256i v = _mm256_sub_epi16(_mm256_slli_epi16(v16, 7), _mm256_set1_epi16(128 << 7));
         __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
-        if constexpr (Round != 0) l = _mm256_add_epi16(l, _mm256_set1_epi16(Round));
+        if constexpr (!kRoundInLuma) l = _mm256_add_epi16(l, _mm256_set1_epi16(Round));
         const __m256i tu = _mm256_mulhi_epi16(u, _mm256_set1_epi16(S.cbG));
         const __m256i tv = _mm256_mulhi_epi16(v, _mm256_set1_epi16(S.crG));
         __m256i gs;
@@ -84,10 +109,14 @@ struct VectorRule {
                               Shift);
     }
 
-    // (s + Round) >> Shift on the sums of the terms: one rounding multiply,
-    // (s * 2^(15 - Shift) + 2^14) >> 15, when Round is half the divisor.
+    // (s + Round) >> Shift on the sums of the terms (the luma term of which
+    // already holds Round when kRoundInLuma): otherwise one rounding
+    // multiply, (s * 2^(15 - Shift) + 2^14) >> 15, when Round is half the
+    // divisor.
     static inline __m256i scale(__m256i s) {
-        if constexpr (Round == (1 << (Shift - 1)))
+        if constexpr (kRoundInLuma)
+            return _mm256_srai_epi16(s, Shift);
+        else if constexpr (Round == (1 << (Shift - 1)))
             return _mm256_mulhrs_epi16(s, _mm256_set1_epi16(int16_t(1 << (15 - Shift))));
         else if constexpr (Round == 0)
             return _mm256_srai_epi16(s, Shift);
@@ -108,9 +137,7 @@ struct VectorRule {
         const __m256i hx = _mm256_xor_si256(h, _mm256_set1_epi8(char(0x80)));
         const __m256i selY = _mm256_set1_epi16(yLow ? 0x0080 : int16_t(0x8000));
         const __m256i selC = _mm256_set1_epi16(yLow ? int16_t(0x8000) : 0x0080);
-        // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
-        const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(selY, hx), _mm256_set1_epi16(112 << 7));
-        const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+        const __m256i l = _mm256_mulhi_epi16(lumaScaled(selY, hx), _mm256_set1_epi16(S.luma));
         // Per pair: 16 bits of the first chroma sample * 128, 16 of the second.
         const __m256i c = _mm256_maddubs_epi16(selC, hx);
         auto perPair = [](int16_t first, int16_t second) {
@@ -157,10 +184,8 @@ struct VectorRule {
         __m256i rr[2], gg[2], bb[2];
         for (int i = 0; i < 2; ++i) {
             const __m256i sel = _mm256_set1_epi16(i ? int16_t(0x8000) : 0x0080);
-            // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
-            const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(sel, yx), _mm256_set1_epi16(112 << 7));
             const __m256i cu = _mm256_maddubs_epi16(sel, ux), cv = _mm256_maddubs_epi16(sel, vx);
-            const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+            const __m256i l = _mm256_mulhi_epi16(lumaScaled(sel, yx), _mm256_set1_epi16(S.luma));
             const __m256i tu = _mm256_mulhi_epi16(cu, _mm256_set1_epi16(S.cbG));
             const __m256i tv = _mm256_mulhi_epi16(cv, _mm256_set1_epi16(S.crG));
             const __m256i gs = S.cbG < 0 ? _mm256_add_epi16(_mm256_add_epi16(l, tv), tu)
@@ -191,9 +216,7 @@ struct VectorRule {
         __m256i rr[2], gg[2], bb[2];
         for (int i = 0; i < 2; ++i) {
             const __m256i sel = _mm256_set1_epi16(i ? int16_t(0x8000) : 0x0080);
-            // d * 128 with d = Y - 16: (Y - 128) * 128 + 112 * 128.
-            const __m256i d = _mm256_add_epi16(_mm256_maddubs_epi16(sel, yx), _mm256_set1_epi16(112 << 7));
-            const __m256i l = _mm256_mulhi_epi16(d, _mm256_set1_epi16(S.luma));
+            const __m256i l = _mm256_mulhi_epi16(lumaScaled(sel, yx), _mm256_set1_epi16(S.luma));
             rr[i] = scale(_mm256_add_epi16(l, tr));
             gg[i] = scale(S.cbG < 0 ? _mm256_add_epi16(l, tg) : _mm256_sub_epi16(l, tg));
             bb[i] = scale(_mm256_add_epi16(l, tb));
