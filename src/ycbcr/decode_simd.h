@@ -8,12 +8,15 @@
 //   kPlanes, p[kPlanes]          the row start of each plane;
 //   offset(k, x)                 byte offset of pixel x in plane k;
 //   load(x, ...), load16(x, t)   32 pixels from pixel x as bytes or widened,
-//   or halves(x, h)              or as the raw bytes of 16 packed pairs;
-//   store(x, ...)                (vector path; storeSplit for even/odd lanes);
+//   or halves(x, h)              or as the raw bytes of 16 packed pairs
+//                                (quadHalf(x): 8 pairs, one 16-pixel step);
+//   store(x, ...)                (vector path; storeSplit for even/odd lanes,
+//                                storeQuadHalf for one 16-pixel step);
 //   sample/put(x, ...)           one pixel (exact path).
-// A run of fewer than 32 pixels goes through a stack staging block: only the
-// bytes of those pixels are copied in and out, so no byte outside the region
-// is read or written and the result equals that of a full block.
+// A run of fewer than 32 pixels (16 in 16-pixel steps) left at the end goes
+// through a stack staging block: only the bytes of those pixels are copied in
+// and out, so no byte outside the region is read or written and the result
+// equals that of a full block.
 #pragma once
 
 #include <immintrin.h>
