@@ -307,13 +307,12 @@ struct Truncating {
     // Chroma lanes hold C - 128 (see packChroma).
     static constexpr bool kCentredChroma = true;
 
-    __m256i kr, kg, kb, k256, k2112, cb[3], cr[3];
+    __m256i kr, kg, kb, k256, cb[3], cr[3];
     Truncating()
         : kr(splat16(ycc::Bt601LumaQ15.r)),
           kg(splat16(ycc::Bt601LumaQ15.g)),
           kb(splat16(ycc::Bt601LumaQ15.b)),
           k256(splat16(256)),
-          k2112(splat16(2112)),
           cb{splat16(ycc::Bt601StudioForward.cb.r), splat16(ycc::Bt601StudioForward.cb.g),
              splat16(ycc::Bt601StudioForward.cb.b)},
           cr{splat16(ycc::Bt601StudioForward.cr.r), splat16(ycc::Bt601StudioForward.cr.g),
@@ -336,14 +335,13 @@ struct Truncating {
         return _mm256_add_epi8(_mm256_packus_epi16(lo, hi), _mm256_set1_epi8(16));
     }
 
-    // Luma of 32 pixels of layout L from channel groups, in pixel order: the
-    // offset 2112 = 2048 + 64 is added before the shift (the sum stays below
-    // 2^15), which gives Y itself.
+    // Luma of 32 pixels of layout L from channel groups, in pixel order: Y - 16
+    // as above, and 16 added to the bytes.
     template <class L>
     VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
         // Weights by byte: channel r of the groups is byte 2, channel b byte 0.
-        const bt709::enc::LumaWeights k{L::r == 2 ? kr : kb, kg, L::r == 2 ? kb : kr, k2112};
-        return bt709::enc::lumaRow(c, k);
+        const bt709::enc::LumaWeights k{L::r == 2 ? kr : kb, kg, L::r == 2 ? kb : kr, k256};
+        return bt709::enc::lumaRow<16>(c, k);
     }
 
     // floor(c S / 2048): the signed high half of (S << 5) * c; C - 128.

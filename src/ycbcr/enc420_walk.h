@@ -69,10 +69,9 @@ struct ThreePlanes {
     }
     // The same from cells in channel-group order (see bt709::enc::blockSums).
     template <class Rule>
-    static void storeGroupChroma(const Row& r, int x, const Chroma& c, int n) {
-        const bt709::enc::ChromaBytes o = bt709::enc::chromaBytes(packChroma<Rule>(c));
-        storeBytes(r.cb + x / 2, o.cb, n / 2);
-        storeBytes(r.cr + x / 2, o.cr, n / 2);
+    static void storeGroupChroma(const Row& r, std::ptrdiff_t x, const Chroma& c, int n) {
+        bt709::enc::storeHalves(r.cb + x / 2, r.cr + x / 2,
+                                bt709::enc::chromaPlanes(packChroma<Rule>(c)), n / 2);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
         r.cb[x / 2] = cb;
@@ -105,7 +104,7 @@ struct TwoPlanes {
     // The same from cells in channel-group order: the group order of the
     // dwords is undone by one permutation.
     template <class Rule>
-    static void storeGroupChroma(const Row& r, int x, const Chroma& c, int n) {
+    static void storeGroupChroma(const Row& r, std::ptrdiff_t x, const Chroma& c, int n) {
         storeBytes(r.c + x, bt709::enc::pixelOrder(pairs<Rule>(c)), n);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
@@ -132,7 +131,7 @@ VOK_ENC420_INLINE void block420(const Rule& rule, const uint8_t* s0, const uint8
 // multiply-add per row and channel.
 template <class L, class Rule, class Out, int N>
 VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
-                                      const typename Out::Row& r, int x) {
+                                      const typename Out::Row& r, std::ptrdiff_t x) {
     static_assert(L::bpp == 4);
     namespace g = bt709::enc;
     const g::Channels a = g::loadChannels<4, N>(s0 + x * 4), b = g::loadChannels<4, N>(s1 + x * 4);
@@ -178,18 +177,19 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
             const bool last = j + 1 == size.height / 2;
             const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
             const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
-            for (; x + 32 <= vec; x += 32) {
-                prefetchRow<L>(n0 + x * L::bpp);
-                prefetchRow<L>(n1 + x * L::bpp);
-                block420Groups<L, Rule, Out, 32>(rule, s0, s1, r, x);
+            std::ptrdiff_t i = 0;
+            for (; i + 32 <= vec; i += 32) {
+                prefetchRow<L>(n0 + i * L::bpp);
+                prefetchRow<L>(n1 + i * L::bpp);
+                block420Groups<L, Rule, Out, 32>(rule, s0, s1, r, i);
             }
             // The block rule is per cell: a last block of 24 is one of 16
             // and one of 8.
-            if (x + 16 <= vec) {
-                block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, x);
-                x += 16;
+            if (i + 16 <= vec) {
+                block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, i);
+                i += 16;
             }
-            if (x < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, x);
+            if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
         } else {
             for (; x + 32 <= vec; x += 32) {
                 prefetchBlock<L>(s0 + x * L::bpp);
