@@ -117,12 +117,14 @@ public:
             const bool last = j + 1 == h / 2;
             const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
             const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
-            std::ptrdiff_t x = 0;
-            for (; x + 32 <= vectorEnd; x += 32) {
-                prefetch(n0 + x * Ch);
-                prefetch(n1 + x * Ch);
-                step<32>(s0, s1, d, x);
+            // Counted in blocks, so that every address is one scaled index.
+            std::ptrdiff_t i = 0;
+            for (; 2 * i + 32 <= vectorEnd; i += 16) {
+                prefetch(n0 + 2 * i * Ch);
+                prefetch(n1 + 2 * i * Ch);
+                step<32>(s0, s1, d, 2 * i);
             }
+            std::ptrdiff_t x = 2 * i;
             if (x + 16 <= vectorEnd) {
                 step<16>(s0, s1, d, x);
                 x += 16;

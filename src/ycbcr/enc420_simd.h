@@ -366,15 +366,12 @@ struct Rounded {
     static constexpr ycc::Weights3 kW = ycc::Bt601LumaQ14;
     static_assert(kW.g % 2 == 0 && kW.b % 2 == 0);
 
-    __m256i kr, kg, kb, kr7, kg7, kb7, lumaOffset7, sign, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
+    __m256i kr, kg, kb, kr7, sign, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
     Rounded()
         : kr(splat16(2 * kW.r)),
           kg(splat16(kW.g / 2)),
           kb(splat16(kW.b / 2)),
           kr7(splat16(kW.r)),
-          kg7(splat16(kW.g)),
-          kb7(splat16(kW.b)),
-          lumaOffset7(splat16(kLumaOffset)),
           sign(splat16(int16_t(0x8080))),
           lo64(splat16(64)),
           hi64(splat16(64 << 8)),
@@ -407,21 +404,32 @@ struct Rounded {
         return _mm256_or_si256(_mm256_srli_epi16(e, kShift), _mm256_and_si256(_mm256_slli_epi16(o, 8 - kShift), hi));
     }
 
-    // Luma of 32 pixels of layout L from channel groups, in pixel order:
-    // r(c X / 256) = ((X << 7) * c + 2^15) >> 16, the rounded high product,
-    // with X << 7 from X << 8 (unpacked under zero bytes) by one shift.
+    // Luma of 32 pixels of layout L from channel groups, in pixel order. R
+    // (odd weight): r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded
+    // high product, with X << 7 from X << 8 (unpacked under zero bytes) by one
+    // shift. G and B (even weights), as in lumaPlanes: (X ^ 128) << 8 against
+    // c / 2 gives r(c X / 256) - c / 2, with no shift; one flip of the top
+    // bits serves a whole vector of channel bytes, and the c / 2 are in the
+    // offset.
     template <class L>
     VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
         const __m256i z = _mm256_setzero_si256();
-        const __m256i w2 = L::r == 2 ? kr7 : kb7, w0 = L::r == 2 ? kb7 : kr7;
-        auto y16 = [&](__m256i x2, __m256i x1, __m256i x0) {
-            auto term = [&](__m256i v, __m256i w) { return _mm256_mulhrs_epi16(_mm256_srli_epi16(v, 1), w); };
-            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(term(x2, w2), term(x1, kg7)),
-                                               _mm256_add_epi16(term(x0, w0), lumaOffset7));
+        constexpr bool rIsByte2 = L::r == 2;  // else R is byte 0 and B byte 2
+        const __m256i bg01x = _mm256_xor_si256(c.bg01, sign), bg23x = _mm256_xor_si256(c.bg23, sign);
+        const __m256i rx = rIsByte2 ? c.r : _mm256_xor_si256(c.r, sign);
+        auto odd = [&](__m256i x8) { return _mm256_mulhrs_epi16(_mm256_srli_epi16(x8, 1), kr7); };
+        // bg: the channel groups of bytes 0 and 1, flipped or not; r8: byte 2.
+        auto y16 = [&](__m256i r8, __m256i bg, __m256i bgx, bool lo) {
+            const __m256i b2 = lo ? _mm256_unpacklo_epi8(z, r8) : _mm256_unpackhi_epi8(z, r8);
+            const __m256i t2 = rIsByte2 ? odd(b2) : _mm256_mulhrs_epi16(b2, kb);
+            const __m256i t1 = _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(z, bgx), kg);
+            const __m256i t0 = rIsByte2 ? _mm256_mulhrs_epi16(_mm256_unpacklo_epi8(z, bgx), kb)
+                                        : odd(_mm256_unpacklo_epi8(z, bg));
+            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(t2, t1), _mm256_add_epi16(t0, lumaOffset));
             return _mm256_srli_epi16(t, kShift);
         };
-        const __m256i y0 = y16(_mm256_unpacklo_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg01), _mm256_unpacklo_epi8(z, c.bg01));
-        const __m256i y1 = y16(_mm256_unpackhi_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg23), _mm256_unpacklo_epi8(z, c.bg23));
+        const __m256i y0 = y16(rx, c.bg01, bg01x, true);
+        const __m256i y1 = y16(rx, c.bg23, bg23x, false);
         return bt709::enc::pixelOrder(_mm256_packus_epi16(y0, y1));
     }
 

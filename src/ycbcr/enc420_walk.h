@@ -177,12 +177,15 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
             const bool last = j + 1 == size.height / 2;
             const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
             const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
-            std::ptrdiff_t i = 0;
-            for (; i + 32 <= vec; i += 32) {
-                prefetchRow<L>(n0 + i * L::bpp);
-                prefetchRow<L>(n1 + i * L::bpp);
-                block420Groups<L, Rule, Out, 32>(rule, s0, s1, r, i);
+            // Counted in cells, so that every address is one scaled index.
+            const std::ptrdiff_t vecCells = vec / 2;
+            std::ptrdiff_t c = 0;
+            for (; c + 16 <= vecCells; c += 16) {
+                prefetchRow<L>(n0 + 2 * c * L::bpp);
+                prefetchRow<L>(n1 + 2 * c * L::bpp);
+                block420Groups<L, Rule, Out, 32>(rule, s0, s1, r, 2 * c);
             }
+            std::ptrdiff_t i = 2 * c;
             // The block rule is per cell: a last block of 24 is one of 16
             // and one of 8.
             if (i + 16 <= vec) {
