@@ -364,15 +364,16 @@ struct Rounded {
     static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
     static constexpr bool kCentredChroma = false;
     static constexpr ycc::Weights3 kW = ycc::Bt601LumaQ14;
-    static_assert(kW.g % 2 == 0 && kW.b % 2 == 0);
+    static_assert(kW.g % 2 == 0 && kW.b % 2 == 0 && kW.r % 2 == 1);
 
-    __m256i kr, kg, kb, kr7, sign, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
+    __m256i kr, kg, kb, kr7, sign, lumaGroupOffset, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
     Rounded()
         : kr(splat16(2 * kW.r)),
           kg(splat16(kW.g / 2)),
           kb(splat16(kW.b / 2)),
           kr7(splat16(kW.r)),
           sign(splat16(int16_t(0x8080))),
+          lumaGroupOffset(splat16(kLumaOffset + (kW.r + 1) / 2 + kW.g / 2 + kW.b / 2)),
           lo64(splat16(64)),
           hi64(splat16(64 << 8)),
           hi(splat16(0xFF00)),
@@ -404,32 +405,32 @@ struct Rounded {
         return _mm256_or_si256(_mm256_srli_epi16(e, kShift), _mm256_and_si256(_mm256_slli_epi16(o, 8 - kShift), hi));
     }
 
-    // Luma of 32 pixels of layout L from channel groups, in pixel order. R
-    // (odd weight): r(c X / 256) = ((X << 7) * c + 2^14) >> 15, the rounded
-    // high product, with X << 7 from X << 8 (unpacked under zero bytes) by one
-    // shift. G and B (even weights), as in lumaPlanes: (X ^ 128) << 8 against
-    // c / 2 gives r(c X / 256) - c / 2, with no shift; one flip of the top
-    // bits serves a whole vector of channel bytes, and the c / 2 are in the
-    // offset.
+    // Luma of 32 pixels of layout L from channel groups, in pixel order, all
+    // from flipped bytes X ^ 128 unpacked under zero bytes, (X - 128) << 8 as
+    // signed words (one flip serves a whole vector of channel bytes). G and B
+    // (even weights), as in lumaPlanes: the rounded high product with c / 2
+    // is r(c X / 256) - c / 2. R (odd weight): the signed high half of the
+    // product with c is floor((X - 128) c / 256) = r(c X / 256) - (c + 1) / 2,
+    // since c X / 256 + 1/2 = (X - 128) c / 256 + (c + 1) / 2 with (c + 1) / 2
+    // whole. The subtracted halves are in lumaGroupOffset.
     template <class L>
     VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
         const __m256i z = _mm256_setzero_si256();
         constexpr bool rIsByte2 = L::r == 2;  // else R is byte 0 and B byte 2
-        const __m256i bg01x = _mm256_xor_si256(c.bg01, sign), bg23x = _mm256_xor_si256(c.bg23, sign);
-        const __m256i rx = rIsByte2 ? c.r : _mm256_xor_si256(c.r, sign);
-        auto odd = [&](__m256i x8) { return _mm256_mulhrs_epi16(_mm256_srli_epi16(x8, 1), kr7); };
-        // bg: the channel groups of bytes 0 and 1, flipped or not; r8: byte 2.
-        auto y16 = [&](__m256i r8, __m256i bg, __m256i bgx, bool lo) {
-            const __m256i b2 = lo ? _mm256_unpacklo_epi8(z, r8) : _mm256_unpackhi_epi8(z, r8);
-            const __m256i t2 = rIsByte2 ? odd(b2) : _mm256_mulhrs_epi16(b2, kb);
-            const __m256i t1 = _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(z, bgx), kg);
-            const __m256i t0 = rIsByte2 ? _mm256_mulhrs_epi16(_mm256_unpacklo_epi8(z, bgx), kb)
-                                        : odd(_mm256_unpacklo_epi8(z, bg));
-            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(t2, t1), _mm256_add_epi16(t0, lumaOffset));
+        const __m256i bg01 = _mm256_xor_si256(c.bg01, sign), bg23 = _mm256_xor_si256(c.bg23, sign);
+        const __m256i r = _mm256_xor_si256(c.r, sign);
+        auto rTerm = [&](__m256i x) { return _mm256_mulhi_epi16(x, kr7); };
+        auto evenTerm = [&](__m256i x, __m256i k) { return _mm256_mulhrs_epi16(x, k); };
+        // Bytes 2, 1 (G) and 0 of each pixel.
+        auto y16 = [&](__m256i x2, __m256i x1, __m256i x0) {
+            const __m256i t2 = rIsByte2 ? rTerm(x2) : evenTerm(x2, kb);
+            const __m256i t0 = rIsByte2 ? evenTerm(x0, kb) : rTerm(x0);
+            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(t2, evenTerm(x1, kg)),
+                                               _mm256_add_epi16(t0, lumaGroupOffset));
             return _mm256_srli_epi16(t, kShift);
         };
-        const __m256i y0 = y16(rx, c.bg01, bg01x, true);
-        const __m256i y1 = y16(rx, c.bg23, bg23x, false);
+        const __m256i y0 = y16(_mm256_unpacklo_epi8(z, r), _mm256_unpackhi_epi8(z, bg01), _mm256_unpacklo_epi8(z, bg01));
+        const __m256i y1 = y16(_mm256_unpackhi_epi8(z, r), _mm256_unpackhi_epi8(z, bg23), _mm256_unpacklo_epi8(z, bg23));
         return bt709::enc::pixelOrder(_mm256_packus_epi16(y0, y1));
     }
 
