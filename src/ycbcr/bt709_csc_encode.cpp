@@ -13,17 +13,20 @@ constexpr const ycc::ForwardSet& kSet = ycc::Bt709CscForward;
 
 // Subtract: the vector chroma subtracts floored magnitudes of the negative
 // weights; otherwise it adds floored signed terms. Bias: 128.5 * 128 or
-// 128.125 * 128 before the shift by 7.
+// 128.125 * 128 before the shift by 7 (the vector chroma of the latter lies
+// in 16..240 for every block).
 template <bool Subtract, int16_t Bias>
 struct CscRule {
     static constexpr bool kSubtract = Subtract;
     static constexpr int kShift = 7;
+    static constexpr int kChromaBias = Bias;
     static constexpr bool kClamp = false;
+    // Luma bias 2112 = 16.5 * 128: offset 16 and one half.
+    static constexpr int kLumaOffset = 16;
 
     static enc::LumaWeights lumaWeights() {
-        // 2112 = 16.5 * 128: offset 16 and one half.
         return enc::lumaWeights(int16_t(ycc::Bt709CscLumaQ15.r), int16_t(ycc::Bt709CscLumaQ15.g),
-                                int16_t(ycc::Bt709CscLumaQ15.b), 2112);
+                                int16_t(ycc::Bt709CscLumaQ15.b));
     }
     static constexpr int kSign = Subtract ? -1 : 1;
     static enc::ChromaWeights cbWeights() {

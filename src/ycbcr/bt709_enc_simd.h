@@ -81,23 +81,25 @@ inline Channels loadChannels(const uint8_t* p) {
 
 // ---- luma --------------------------------------------------------------
 
-// Weights of floor(sample * k / 256) per channel and the bias added before
-// the shift by 7.
+// Weights of floor(sample * k / 256) per channel; `round` holds 256 (see
+// lumaWords).
 struct LumaWeights {
-    __m256i r, g, b, bias;
+    __m256i r, g, b, round;
 };
-inline LumaWeights lumaWeights(int16_t r, int16_t g, int16_t b, int16_t bias) {
+inline LumaWeights lumaWeights(int16_t r, int16_t g, int16_t b) {
     return {_mm256_set1_epi16(r), _mm256_set1_epi16(g), _mm256_set1_epi16(b),
-            _mm256_set1_epi16(bias)};
+            _mm256_set1_epi16(256)};
 }
 
-// Sixteen luma words from samples times 256 (the unsigned high half of the
-// product is floor(sample * k / 256)).
+// Sixteen words (t + 64) >> 7 from samples times 256, t the sum of the three
+// floored terms (the unsigned high half of each product is
+// floor(sample * k / 256); t stays below 2^15). (t + 64) >> 7 is the rounded
+// high half of t * 256: one multiply in place of a bias add and a shift.
 inline __m256i lumaWords(__m256i r, __m256i g, __m256i b, const LumaWeights& k) {
     const __m256i s = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(r, k.r),
                                                         _mm256_mulhi_epu16(g, k.g)),
-                                       _mm256_add_epi16(_mm256_mulhi_epu16(b, k.b), k.bias));
-    return _mm256_srli_epi16(s, 7);
+                                       _mm256_mulhi_epu16(b, k.b));
+    return _mm256_mulhrs_epi16(s, k.round);
 }
 
 // Dword order of channel bytes to pixel order.
@@ -105,15 +107,20 @@ inline __m256i pixelOrder(__m256i v) {
     return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// Luma bytes of 32 pixels in pixel order (saturated; the rules keep them
-// in range). Unpacking with zero puts each sample in the high byte of a word.
+// Luma bytes of 32 pixels in pixel order: ((t + 64) >> 7) + Offset, the
+// rule's (t + 128 * Offset + 64) >> 7 (saturated before the offset; the
+// rules keep every value in range). Unpacking with zero puts each sample in
+// the high byte of a word.
+template <int Offset>
 inline __m256i lumaRow(const Channels& c, const LumaWeights& k) {
     const __m256i z = _mm256_setzero_si256();
     const __m256i lo = lumaWords(_mm256_unpacklo_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg01),
                                  _mm256_unpacklo_epi8(z, c.bg01), k);
     const __m256i hi = lumaWords(_mm256_unpackhi_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg23),
                                  _mm256_unpacklo_epi8(z, c.bg23), k);
-    return pixelOrder(_mm256_packus_epi16(lo, hi));
+    __m256i y = _mm256_packus_epi16(lo, hi);
+    if constexpr (Offset != 0) y = _mm256_add_epi8(y, _mm256_set1_epi8(char(Offset)));
+    return pixelOrder(y);
 }
 
 // ---- chroma ------------------------------------------------------------
@@ -152,16 +159,52 @@ inline __m256i chromaWords(__m256i own, __m256i other1, __m256i other2, const Ch
     return chromaTerms<Subtract, Shift>(own, other1, other2, k.own, k.other1, k.other2, k.bias);
 }
 
-// Cb and Cr bytes of 16 blocks in block order.
-struct ChromaBytes {
-    __m128i cb, cr;
-};
-// From the packed (and finished) bytes [Cb | Cr] of each half: the halves
-// hold the blocks in pairs (0, 1), (4, 5)... and (2, 3), (6, 7)..., so one
-// 16-bit interleave of the two halves orders them.
-inline ChromaBytes chromaBytes(__m256i packed) {
-    const __m128i lo = _mm256_castsi256_si128(packed), hi = _mm256_extracti128_si256(packed, 1);
-    return {_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)};
+// The bias of a centred rule: 128.5 in units of 2^-Shift.
+template <int Shift>
+inline constexpr int kCentredBias = (128 << Shift) + (1 << (Shift - 1));
+
+// The same for the bias kCentredBias<Shift>, as C - 128: (t + bias) >> Shift
+// is ((t + 2^(Shift - 1)) >> Shift) + 128, and the first part is the rounded
+// high half of t * 2^(15 - Shift), which k.bias holds here (one multiply in
+// place of the bias add and the shift).
+template <bool Subtract, int Shift>
+inline __m256i centredChromaWords(__m256i own, __m256i other1, __m256i other2,
+                                  const ChromaWeights& k) {
+    const __m256i t1 = _mm256_mulhi_epi16(own, k.own);
+    const __m256i t2 = _mm256_mulhi_epi16(other1, k.other1);
+    const __m256i t3 = _mm256_mulhi_epi16(other2, k.other2);
+    const __m256i t = Subtract ? _mm256_sub_epi16(_mm256_sub_epi16(t1, t2), t3)
+                               : _mm256_add_epi16(_mm256_add_epi16(t1, t2), t3);
+    return _mm256_mulhrs_epi16(t, k.bias);
+}
+
+// Chroma bytes of 16 blocks as [Cb | Cr] per half, from the words of each:
+// centred words (C - 128) pack with signed saturation and take 128 back by
+// flipping the top bit (the same bytes as unsigned saturation of C).
+template <bool Centred>
+inline __m256i packChroma(__m256i cb, __m256i cr) {
+    if constexpr (Centred)
+        return _mm256_xor_si256(_mm256_packs_epi16(cb, cr), _mm256_set1_epi8(char(0x80)));
+    else
+        return _mm256_packus_epi16(cb, cr);
+}
+
+// From the packed bytes [Cb | Cr] of each half, whose halves hold the blocks
+// in pairs (0, 1), (4, 5)... and (2, 3), (6, 7)...: the Cb bytes of the 16
+// blocks in block order in the low half, the Cr bytes in the high half. A
+// qword permutation gathers each channel in one half, one byte shuffle per
+// half orders the pairs.
+inline __m256i chromaPlanes(__m256i packed) {
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                           0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(packed, 0xD8), order);
+}
+
+// The same bytes as Cb, Cr pairs in block order (32 bytes for 16 blocks):
+// interleaving the Cb and Cr bytes of each half puts two blocks per dword in
+// the dword order of the channel bytes.
+inline __m256i chromaPairs(__m256i packed) {
+    return pixelOrder(_mm256_unpacklo_epi8(packed, _mm256_srli_si256(packed, 8)));
 }
 
 // ---- stores ------------------------------------------------------------
@@ -174,6 +217,13 @@ inline void storeFirst(uint8_t* d, __m128i v, int n) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
     else
         _mm_storeu_si32(d, v);
+}
+
+// Stores the first n bytes (4, 8 or 16) of each half of v: the low half at
+// lo, the high half at hi.
+inline void storeHalves(uint8_t* lo, uint8_t* hi, __m256i v, int n) {
+    storeFirst(lo, _mm256_castsi256_si128(v), n);
+    storeFirst(hi, _mm256_extracti128_si256(v, 1), n);
 }
 
 }  // namespace vok::bt709::enc

@@ -10,6 +10,7 @@
 #include "frame/internal.h"
 #include "ycbcr/bt709_enc_simd.h"
 #include "ycbcr/coefficients.h"
+#include "ycbcr/encode_simd.h"
 
 namespace vok::bt709 {
 
@@ -24,12 +25,19 @@ struct PlanarDst {
 
     struct Rows {
         uint8_t *y0, *y1, *cb, *cr;
-        // Chroma of the N / 2 blocks starting at pixel x.
-        template <int N>
-        void storeChroma(int x, const enc::ChromaBytes& c) const {
-            enc::storeFirst(cb + x / 2, c.cb, N / 2);
-            enc::storeFirst(cr + x / 2, c.cr, N / 2);
+        // Chroma of the N / 2 blocks starting at pixel x from packed bytes
+        // (see enc::chromaPlanes); whole blocks streamed with Stream.
+        template <int N, bool Stream>
+        void storeChroma(std::ptrdiff_t x, __m256i packed) const {
+            const __m256i v = enc::chromaPlanes(packed);
+            if constexpr (N == 32 && Stream) {
+                simd::putBlock<true>(cb + x / 2, _mm256_castsi256_si128(v));
+                simd::putBlock<true>(cr + x / 2, _mm256_extracti128_si256(v, 1));
+            } else {
+                enc::storeHalves(cb + x / 2, cr + x / 2, v, N / 2);
+            }
         }
+        static constexpr bool kPairs = false;
         void storeBlock(int i, uint8_t vcb, uint8_t vcr) const {
             cb[i] = vcb;
             cr[i] = vcr;
@@ -38,6 +46,13 @@ struct PlanarDst {
     Rows rows(int j) const {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(cb, cbStride, j),
                 rowAt(cr, crStride, j)};
+    }
+    // f(stream) with the store choice of simd::withBlockStores for h / 2
+    // row pairs of w pixels.
+    template <class F>
+    void withStores(int w, int h, F&& f) const {
+        simd::withBlockStores({y, cb, cr}, {yStride, cbStride, crStride}, {2 * w, w / 2, w / 2},
+                              h / 2, f);
     }
 };
 
@@ -50,17 +65,19 @@ struct PairDst {
 
     struct Rows {
         uint8_t *y0, *y1, *c;
-        template <int N>
-        void storeChroma(int x, const enc::ChromaBytes& v) const {
-            const __m128i lo = _mm_unpacklo_epi8(v.cb, v.cr);
-            if constexpr (N == 32) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x), lo);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(c + x + 16),
-                                 _mm_unpackhi_epi8(v.cb, v.cr));
-            } else {
-                enc::storeFirst(c + x, lo, N);
-            }
+        template <int N, bool Stream>
+        void storeChroma(std::ptrdiff_t x, __m256i packed) const {
+            storePairs<N, Stream>(x, enc::chromaPairs(packed));
         }
+        // N bytes of Cb, Cr pairs in block order.
+        template <int N, bool Stream>
+        void storePairs(std::ptrdiff_t x, __m256i pairs) const {
+            if constexpr (N == 32)
+                simd::putBlock<Stream>(c + x, pairs);
+            else
+                enc::storeFirst(c + x, _mm256_castsi256_si128(pairs), N);
+        }
+        static constexpr bool kPairs = true;
         void storeBlock(int i, uint8_t vcb, uint8_t vcr) const {
             c[2 * i] = vcb;
             c[2 * i + 1] = vcr;
@@ -69,22 +86,33 @@ struct PairDst {
     Rows rows(int j) const {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(c, cStride, j)};
     }
+    template <class F>
+    void withStores(int w, int h, F&& f) const {
+        simd::withBlockStores({y, c}, {yStride, cStride}, {2 * w, w}, h / 2, f);
+    }
 };
 
 // A 4:2:0 rule: its vector constants (built once per call) and exact forms.
-//   Rule::kSubtract, kShift: the chroma vector form (see enc::chromaWords);
-//   Rule::kClamp: outputs clamped to 1..254 (else stored as computed);
+//   Rule::kSubtract, kShift, kChromaBias: the chroma vector form (see
+//   enc::chromaWords; the weights' own bias is kChromaBias);
+//   Rule::kLumaOffset: the vector luma bias is 128 * kLumaOffset + 64;
+//   Rule::kClamp: outputs clamped to 1..254 (else stored as computed; a rule
+//   without clamp whose bias is not centred keeps its chroma in 0..255);
 //   Rule::lumaWeights(); Rule::cbWeights() (own SB, then SR, SG) and
 //   Rule::crWeights() (own SR, then SB, SG); Rule::luma(r, g, b),
 //   Rule::cb(sr, sg, sb), Rule::cr(sr, sg, sb): the exact rule.
 template <class Rule, int Ch, class Dst>
 class Encoder420 {
+    // Chroma as C - 128 by a rounding multiply (see enc::centredChromaWords).
+    static constexpr bool kCentred = Rule::kChromaBias == enc::kCentredBias<Rule::kShift>;
+
 public:
     Encoder420() : kl_(Rule::lumaWeights()), kcb_(Rule::cbWeights()), kcr_(Rule::crWeights()) {
+        if constexpr (kCentred) kcb_.bias = kcr_.bias = _mm256_set1_epi16(1 << (15 - Rule::kShift));
         // Opaque to the compiler, so that under register pressure it reads
         // these from the stack as memory operands instead of rebuilding a
         // broadcast inside the loop.
-        __m256i* const all[] = {&kl_.r,      &kl_.g,       &kl_.b,       &kl_.bias,
+        __m256i* const all[] = {&kl_.r,      &kl_.g,       &kl_.b,       &kl_.round,
                                 &kcb_.own,   &kcb_.other1, &kcb_.other2, &kcb_.bias,
                                 &kcr_.own,   &kcr_.other1, &kcr_.other2, &kcr_.bias};
         for (__m256i* v : all) asm("" : "+x"(*v));
@@ -93,9 +121,16 @@ public:
     // Converts floor(h / 2) row pairs of 2 * floor(w / 2) pixels. The vector
     // rule covers the first 16 * floor(w / 16) pixels of a pair (BGR) or
     // 8 * floor(w / 8) (BGRA), in steps of 32, then one of 16 and one of 8
-    // as the width has them.
+    // as the width has them. Large destinations take streaming stores (see
+    // simd::withBlockStores).
     void run(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
-        const int vectorEnd = Ch == 3 ? (w & ~15) : (w & ~7);
+        dst.withStores(w, h, [&](auto stream) { rowPairs<stream.value>(src, srcStride, dst, w, h); });
+    }
+
+private:
+    template <bool Stream>
+    void rowPairs(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
+        const std::ptrdiff_t vectorEnd = Ch == 3 ? (w & ~15) : (w & ~7);
         const int end = w & ~1;
         for (int j = 0; j < h / 2; ++j) {
             const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
@@ -107,27 +142,28 @@ public:
             const bool last = j + 1 == h / 2;
             const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
             const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
-            int x = 0;
-            for (; x + 32 <= vectorEnd; x += 32) {
-                prefetch(n0 + x * Ch);
-                prefetch(n1 + x * Ch);
-                step<32>(s0, s1, d, x);
+            // Counted in blocks, so that every address is one scaled index.
+            std::ptrdiff_t i = 0;
+            for (; 2 * i + 32 <= vectorEnd; i += 16) {
+                prefetch(n0 + 2 * i * Ch);
+                prefetch(n1 + 2 * i * Ch);
+                step<32, Stream>(s0, s1, d, 2 * i);
             }
+            std::ptrdiff_t x = 2 * i;
             if (x + 16 <= vectorEnd) {
-                step<16>(s0, s1, d, x);
+                step<16, false>(s0, s1, d, x);
                 x += 16;
             }
             if constexpr (Ch == 4) {
                 if (x < vectorEnd) {
-                    step<8>(s0, s1, d, x);
+                    step<8, false>(s0, s1, d, x);
                     x += 8;
                 }
             }
-            for (; x < end; x += 2) exactBlock(s0, s1, d, x);
+            for (int e = int(x); e < end; e += 2) exactBlock(s0, s1, d, e);
         }
     }
 
-private:
     // Output bytes (packed with unsigned saturation), clamped to 1..254
     // where the rule asks for it.
     static __m256i finish(__m256i v) {
@@ -142,27 +178,40 @@ private:
             _mm_prefetch(reinterpret_cast<const char*>(p + o), _MM_HINT_T0);
     }
 
+    template <bool Stream>
     static void storeLuma(uint8_t* d, __m256i y, int n) {
         if (n == 32)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), y);
+            simd::putBlock<Stream>(d, y);
         else
             enc::storeFirst(d, _mm256_castsi256_si128(y), n);
     }
 
     // N pixels of both rows: luma of each, chroma of the N / 2 blocks.
-    template <int N>
-    void step(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d, int x) const {
+    template <int N, bool Stream>
+    void step(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
+              std::ptrdiff_t x) const {
         const enc::Channels a = enc::loadChannels<Ch, N>(s0 + x * Ch);
         const enc::Channels b = enc::loadChannels<Ch, N>(s1 + x * Ch);
-        storeLuma(d.y0 + x, finish(enc::lumaRow(a, kl_)), N);
-        storeLuma(d.y1 + x, finish(enc::lumaRow(b, kl_)), N);
+        storeLuma<Stream>(d.y0 + x, finish(enc::lumaRow<Rule::kLumaOffset>(a, kl_)), N);
+        storeLuma<Stream>(d.y1 + x, finish(enc::lumaRow<Rule::kLumaOffset>(b, kl_)), N);
         const enc::BlockSums sums = enc::blockSums(a, b);
         const __m256i sb = sums.b, sg = sums.g, sr = sums.r;
         constexpr bool sub = Rule::kSubtract;
         constexpr int shift = Rule::kShift;
-        const __m256i cb = enc::chromaWords<sub, shift>(sb, sr, sg, kcb_);
-        const __m256i cr = enc::chromaWords<sub, shift>(sr, sb, sg, kcr_);
-        d.template storeChroma<N>(x, enc::chromaBytes(finish(_mm256_packus_epi16(cb, cr))));
+        if constexpr (kCentred) {
+            const __m256i cb = enc::centredChromaWords<sub, shift>(sb, sr, sg, kcb_);
+            const __m256i cr = enc::centredChromaWords<sub, shift>(sr, sb, sg, kcr_);
+            d.template storeChroma<N, Stream>(x, finish(enc::packChroma<true>(cb, cr)));
+        } else {
+            const __m256i cb = enc::chromaWords<sub, shift>(sb, sr, sg, kcb_);
+            const __m256i cr = enc::chromaWords<sub, shift>(sr, sb, sg, kcr_);
+            if constexpr (Dst::Rows::kPairs && !Rule::kClamp)
+                // Words within 0..255: Cb | Cr << 8 are the pairs, in the
+                // dword order of the channel bytes.
+                d.template storePairs<N, Stream>(x, enc::pixelOrder(_mm256_or_si256(cb, _mm256_slli_epi16(cr, 8))));
+            else
+                d.template storeChroma<N, Stream>(x, finish(enc::packChroma<false>(cb, cr)));
+        }
     }
 
     static void exactBlock(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,

@@ -32,19 +32,22 @@ uint8_t hdtvLuma(int r, int g, int b) {
 struct Hdtv420Rule {
     static constexpr bool kSubtract = false;
     static constexpr int kShift = 6;
+    static constexpr int kChromaBias = 8224;  // 128.5 * 64
     static constexpr bool kClamp = true;
+    // Luma bias 64: one half in units of 1/128.
+    static constexpr int kLumaOffset = 0;
     static enc::LumaWeights lumaWeights() {
         return enc::lumaWeights(int16_t(ycc::Bt709HdtvLumaQ15.r), int16_t(ycc::Bt709HdtvLumaQ15.g),
-                                int16_t(ycc::Bt709HdtvLumaQ15.b), 64);
+                                int16_t(ycc::Bt709HdtvLumaQ15.b));
     }
     // Signed Q15 weights, the magnitudes of the negative ones negated.
     static enc::ChromaWeights cbWeights() {
         const ycc::Weights3& cb = ycc::Bt709HdtvCbQ15;
-        return enc::chromaWeights(int16_t(cb.b), int16_t(-cb.r), int16_t(-cb.g), 8224);
+        return enc::chromaWeights(int16_t(cb.b), int16_t(-cb.r), int16_t(-cb.g), kChromaBias);
     }
     static enc::ChromaWeights crWeights() {
         const ycc::Weights3& cr = ycc::Bt709HdtvCrQ15;
-        return enc::chromaWeights(int16_t(cr.r), int16_t(-cr.b), int16_t(-cr.g), 8224);
+        return enc::chromaWeights(int16_t(cr.r), int16_t(-cr.b), int16_t(-cr.g), kChromaBias);
     }
     static uint8_t luma(int r, int g, int b) { return hdtvLuma(r, g, b); }
     static uint8_t cb(int sr, int sg, int sb) {

@@ -307,13 +307,12 @@ struct Truncating {
     // Chroma lanes hold C - 128 (see packChroma).
     static constexpr bool kCentredChroma = true;
 
-    __m256i kr, kg, kb, k256, k2112, cb[3], cr[3];
+    __m256i kr, kg, kb, k256, cb[3], cr[3];
     Truncating()
         : kr(splat16(ycc::Bt601LumaQ15.r)),
           kg(splat16(ycc::Bt601LumaQ15.g)),
           kb(splat16(ycc::Bt601LumaQ15.b)),
           k256(splat16(256)),
-          k2112(splat16(2112)),
           cb{splat16(ycc::Bt601StudioForward.cb.r), splat16(ycc::Bt601StudioForward.cb.g),
              splat16(ycc::Bt601StudioForward.cb.b)},
           cr{splat16(ycc::Bt601StudioForward.cr.r), splat16(ycc::Bt601StudioForward.cr.g),
@@ -336,14 +335,13 @@ struct Truncating {
         return _mm256_add_epi8(_mm256_packus_epi16(lo, hi), _mm256_set1_epi8(16));
     }
 
-    // Luma of 32 pixels of layout L from channel groups, in pixel order: the
-    // offset 2112 = 2048 + 64 is added before the shift (the sum stays below
-    // 2^15), which gives Y itself.
+    // Luma of 32 pixels of layout L from channel groups, in pixel order: Y - 16
+    // as above, and 16 added to the bytes.
     template <class L>
     VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
         // Weights by byte: channel r of the groups is byte 2, channel b byte 0.
-        const bt709::enc::LumaWeights k{L::r == 2 ? kr : kb, kg, L::r == 2 ? kb : kr, k2112};
-        return bt709::enc::lumaRow(c, k);
+        const bt709::enc::LumaWeights k{L::r == 2 ? kr : kb, kg, L::r == 2 ? kb : kr, k256};
+        return bt709::enc::lumaRow<16>(c, k);
     }
 
     // floor(c S / 2048): the signed high half of (S << 5) * c; C - 128.
@@ -366,18 +364,16 @@ struct Rounded {
     static constexpr int kLumaOffset = 1026, kChromaOffset = 8194, kShift = 6;
     static constexpr bool kCentredChroma = false;
     static constexpr ycc::Weights3 kW = ycc::Bt601LumaQ14;
-    static_assert(kW.g % 2 == 0 && kW.b % 2 == 0);
+    static_assert(kW.g % 2 == 0 && kW.b % 2 == 0 && kW.r % 2 == 1);
 
-    __m256i kr, kg, kb, kr7, kg7, kb7, lumaOffset7, sign, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
+    __m256i kr, kg, kb, kr7, sign, lumaGroupOffset, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
     Rounded()
         : kr(splat16(2 * kW.r)),
           kg(splat16(kW.g / 2)),
           kb(splat16(kW.b / 2)),
           kr7(splat16(kW.r)),
-          kg7(splat16(kW.g)),
-          kb7(splat16(kW.b)),
-          lumaOffset7(splat16(kLumaOffset)),
           sign(splat16(int16_t(0x8080))),
+          lumaGroupOffset(splat16(kLumaOffset + (kW.r + 1) / 2 + kW.g / 2 + kW.b / 2)),
           lo64(splat16(64)),
           hi64(splat16(64 << 8)),
           hi(splat16(0xFF00)),
@@ -409,21 +405,32 @@ struct Rounded {
         return _mm256_or_si256(_mm256_srli_epi16(e, kShift), _mm256_and_si256(_mm256_slli_epi16(o, 8 - kShift), hi));
     }
 
-    // Luma of 32 pixels of layout L from channel groups, in pixel order:
-    // r(c X / 256) = ((X << 7) * c + 2^15) >> 16, the rounded high product,
-    // with X << 7 from X << 8 (unpacked under zero bytes) by one shift.
+    // Luma of 32 pixels of layout L from channel groups, in pixel order, all
+    // from flipped bytes X ^ 128 unpacked under zero bytes, (X - 128) << 8 as
+    // signed words (one flip serves a whole vector of channel bytes). G and B
+    // (even weights), as in lumaPlanes: the rounded high product with c / 2
+    // is r(c X / 256) - c / 2. R (odd weight): the signed high half of the
+    // product with c is floor((X - 128) c / 256) = r(c X / 256) - (c + 1) / 2,
+    // since c X / 256 + 1/2 = (X - 128) c / 256 + (c + 1) / 2 with (c + 1) / 2
+    // whole. The subtracted halves are in lumaGroupOffset.
     template <class L>
     VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
         const __m256i z = _mm256_setzero_si256();
-        const __m256i w2 = L::r == 2 ? kr7 : kb7, w0 = L::r == 2 ? kb7 : kr7;
+        constexpr bool rIsByte2 = L::r == 2;  // else R is byte 0 and B byte 2
+        const __m256i bg01 = _mm256_xor_si256(c.bg01, sign), bg23 = _mm256_xor_si256(c.bg23, sign);
+        const __m256i r = _mm256_xor_si256(c.r, sign);
+        auto rTerm = [&](__m256i x) { return _mm256_mulhi_epi16(x, kr7); };
+        auto evenTerm = [&](__m256i x, __m256i k) { return _mm256_mulhrs_epi16(x, k); };
+        // Bytes 2, 1 (G) and 0 of each pixel.
         auto y16 = [&](__m256i x2, __m256i x1, __m256i x0) {
-            auto term = [&](__m256i v, __m256i w) { return _mm256_mulhrs_epi16(_mm256_srli_epi16(v, 1), w); };
-            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(term(x2, w2), term(x1, kg7)),
-                                               _mm256_add_epi16(term(x0, w0), lumaOffset7));
+            const __m256i t2 = rIsByte2 ? rTerm(x2) : evenTerm(x2, kb);
+            const __m256i t0 = rIsByte2 ? evenTerm(x0, kb) : rTerm(x0);
+            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(t2, evenTerm(x1, kg)),
+                                               _mm256_add_epi16(t0, lumaGroupOffset));
             return _mm256_srli_epi16(t, kShift);
         };
-        const __m256i y0 = y16(_mm256_unpacklo_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg01), _mm256_unpacklo_epi8(z, c.bg01));
-        const __m256i y1 = y16(_mm256_unpackhi_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg23), _mm256_unpacklo_epi8(z, c.bg23));
+        const __m256i y0 = y16(_mm256_unpacklo_epi8(z, r), _mm256_unpackhi_epi8(z, bg01), _mm256_unpacklo_epi8(z, bg01));
+        const __m256i y1 = y16(_mm256_unpackhi_epi8(z, r), _mm256_unpackhi_epi8(z, bg23), _mm256_unpacklo_epi8(z, bg23));
         return bt709::enc::pixelOrder(_mm256_packus_epi16(y0, y1));
     }
 

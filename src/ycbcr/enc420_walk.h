@@ -16,6 +16,7 @@
 #include "frame/internal.h"
 #include "ycbcr/bt709_enc_simd.h"
 #include "ycbcr/enc420_simd.h"
+#include "ycbcr/encode_simd.h"
 
 // Three-plane workers: Y through dst[0] with dstStrides[0], Cb through dst[1]
 // with dstStrides[1], Cr through dst[2] with dstStrides[2]. Workers check
@@ -67,12 +68,24 @@ struct ThreePlanes {
         storeBytes(r.cb + x / 2, _mm256_castsi256_si128(o), n / 2);
         storeBytes(r.cr + x / 2, _mm256_extracti128_si256(o, 1), n / 2);
     }
-    // The same from cells in channel-group order (see bt709::enc::blockSums).
-    template <class Rule>
-    static void storeGroupChroma(const Row& r, int x, const Chroma& c, int n) {
-        const bt709::enc::ChromaBytes o = bt709::enc::chromaBytes(packChroma<Rule>(c));
-        storeBytes(r.cb + x / 2, o.cb, n / 2);
-        storeBytes(r.cr + x / 2, o.cr, n / 2);
+    // The same from cells in channel-group order (see bt709::enc::blockSums);
+    // with Stream a whole block takes streaming stores.
+    template <class Rule, bool Stream>
+    static void storeGroupChroma(const Row& r, std::ptrdiff_t x, const Chroma& c, int n) {
+        const __m256i v = bt709::enc::chromaPlanes(packChroma<Rule>(c));
+        if (Stream && n == 32) {
+            simd::putBlock<true>(r.cb + x / 2, _mm256_castsi256_si128(v));
+            simd::putBlock<true>(r.cr + x / 2, _mm256_extracti128_si256(v, 1));
+        } else {
+            bt709::enc::storeHalves(r.cb + x / 2, r.cr + x / 2, v, n / 2);
+        }
+    }
+    // f(stream) with the store choice of simd::withBlockStores for h / 2
+    // row pairs of w pixels.
+    template <class F>
+    void withStores(int w, int h, F&& f) const {
+        simd::withBlockStores({y, cb, cr}, {yStride, cbStride, crStride}, {2 * w, w / 2, w / 2},
+                              h / 2, f);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
         r.cb[x / 2] = cb;
@@ -104,9 +117,17 @@ struct TwoPlanes {
     }
     // The same from cells in channel-group order: the group order of the
     // dwords is undone by one permutation.
-    template <class Rule>
-    static void storeGroupChroma(const Row& r, int x, const Chroma& c, int n) {
-        storeBytes(r.c + x, bt709::enc::pixelOrder(pairs<Rule>(c)), n);
+    template <class Rule, bool Stream>
+    static void storeGroupChroma(const Row& r, std::ptrdiff_t x, const Chroma& c, int n) {
+        const __m256i v = bt709::enc::pixelOrder(pairs<Rule>(c));
+        if (Stream && n == 32)
+            simd::putBlock<true>(r.c + x, v);
+        else
+            storeBytes(r.c + x, v, n);
+    }
+    template <class F>
+    void withStores(int w, int h, F&& f) const {
+        simd::withBlockStores({y, c}, {yStride, cStride}, {2 * w, w}, h / 2, f);
     }
     static void storeCell(const Row& r, int x, uint8_t cb, uint8_t cr) {
         r.c[x] = cb;
@@ -129,19 +150,26 @@ VOK_ENC420_INLINE void block420(const Rule& rule, const uint8_t* s0, const uint8
 // N pixels (32, 16 or 8) of both rows of a pair of a 4-byte layout from
 // column x, split into channel groups by one in-lane shuffle per 8 pixels:
 // luma straight from the samples times 256, the 2x2 sums by one
-// multiply-add per row and channel.
-template <class L, class Rule, class Out, int N>
+// multiply-add per row and channel. With Stream a whole block takes
+// streaming stores.
+template <class L, class Rule, class Out, int N, bool Stream = false>
 VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
-                                      const typename Out::Row& r, int x) {
+                                      const typename Out::Row& r, std::ptrdiff_t x) {
     static_assert(L::bpp == 4);
     namespace g = bt709::enc;
     const g::Channels a = g::loadChannels<4, N>(s0 + x * 4), b = g::loadChannels<4, N>(s1 + x * 4);
-    storeBytes(r.y0 + x, rule.template lumaGroups<L>(a), N);
-    storeBytes(r.y1 + x, rule.template lumaGroups<L>(b), N);
+    const __m256i y0 = rule.template lumaGroups<L>(a), y1 = rule.template lumaGroups<L>(b);
+    if constexpr (Stream && N == 32) {
+        simd::putBlock<true>(r.y0 + x, y0);
+        simd::putBlock<true>(r.y1 + x, y1);
+    } else {
+        storeBytes(r.y0 + x, y0, N);
+        storeBytes(r.y1 + x, y1, N);
+    }
     // The sums of byte 0, 1 and 2 of each pixel.
     const g::BlockSums s = g::blockSums(a, b);
     const Sums sums = L::r == 0 ? Sums{s.b, s.g, s.r} : Sums{s.r, s.g, s.b};
-    Out::template storeGroupChroma<Rule>(r, x, rule.chroma(sums), N);
+    Out::template storeGroupChroma<Rule, Stream && N == 32>(r, x, rule.chroma(sums), N);
 }
 
 // The 2x2 cell at column x by the exact rule.
@@ -166,40 +194,52 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                     int quantum) {
     const int vec = size.width & -quantum, cells = size.width & ~1;
     const Rule rule;
-    for (int j = 0; j < size.height / 2; ++j) {
-        const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
-        const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
-        const typename Out::Row r = out.row(j);
-        int x = 0;
-        if constexpr (L::bpp == 4) {
-            // The next row pair is fetched while this one is converted: the
-            // hardware prefetcher would only pick up each new row after its
-            // first misses.
-            const bool last = j + 1 == size.height / 2;
-            const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
-            const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
-            for (; x + 32 <= vec; x += 32) {
-                prefetchRow<L>(n0 + x * L::bpp);
-                prefetchRow<L>(n1 + x * L::bpp);
-                block420Groups<L, Rule, Out, 32>(rule, s0, s1, r, x);
+    // Four-byte sources: large destinations take streaming stores (see
+    // simd::withBlockStores).
+    const auto rowPairs = [&](auto stream) {
+        for (int j = 0; j < size.height / 2; ++j) {
+            const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
+            const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
+            const typename Out::Row r = out.row(j);
+            int x = 0;
+            if constexpr (L::bpp == 4) {
+                // The next row pair is fetched while this one is converted: the
+                // hardware prefetcher would only pick up each new row after its
+                // first misses.
+                const bool last = j + 1 == size.height / 2;
+                const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
+                const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
+                // Counted in cells, so that every address is one scaled index.
+                const std::ptrdiff_t vecCells = vec / 2;
+                std::ptrdiff_t c = 0;
+                for (; c + 16 <= vecCells; c += 16) {
+                    prefetchRow<L>(n0 + 2 * c * L::bpp);
+                    prefetchRow<L>(n1 + 2 * c * L::bpp);
+                    block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
+                }
+                std::ptrdiff_t i = 2 * c;
+                // The block rule is per cell: a last block of 24 is one of 16
+                // and one of 8.
+                if (i + 16 <= vec) {
+                    block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, i);
+                    i += 16;
+                }
+                if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
+            } else {
+                for (; x + 32 <= vec; x += 32) {
+                    prefetchBlock<L>(s0 + x * L::bpp);
+                    prefetchBlock<L>(s1 + x * L::bpp);
+                    block420<L, Rule, Out>(rule, s0, s1, r, x, 32);
+                }
+                if (x < vec) block420<L, Rule, Out>(rule, s0, s1, r, x, vec - x);
             }
-            // The block rule is per cell: a last block of 24 is one of 16
-            // and one of 8.
-            if (x + 16 <= vec) {
-                block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, x);
-                x += 16;
-            }
-            if (x < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, x);
-        } else {
-            for (; x + 32 <= vec; x += 32) {
-                prefetchBlock<L>(s0 + x * L::bpp);
-                prefetchBlock<L>(s1 + x * L::bpp);
-                block420<L, Rule, Out>(rule, s0, s1, r, x, 32);
-            }
-            if (x < vec) block420<L, Rule, Out>(rule, s0, s1, r, x, vec - x);
+            for (x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
         }
-        for (x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
-    }
+    };
+    if constexpr (L::bpp == 4)
+        out.withStores(size.width, size.height, rowPairs);
+    else
+        rowPairs(std::false_type{});
 }
 
 // The 4:1:1 walk: truncating blocks over columns 0 .. (w & -16) - 1, exact

@@ -38,7 +38,7 @@ template <bool Stream>
 void blocksBgra422(const enc420::Truncating& rule, const uint8_t* s, uint8_t* const* d, int blockEnd) {
     using namespace enc420;
     const __m256i k64 = _mm256_set1_epi8(64);
-    const auto block = [&](int x, int n) {
+    const auto block = [&](std::ptrdiff_t x, int n) {
         const Rgb p = loadRgb<Bgr4, true>(s + 4 * x, n);
         const __m256i y = _mm256_permutevar8x32_epi32(luma(rule, p), quadToPixel());
         const Sums sums{_mm256_maddubs_epi16(p.r, k64), _mm256_maddubs_epi16(p.g, k64),
@@ -54,12 +54,13 @@ void blocksBgra422(const enc420::Truncating& rule, const uint8_t* s, uint8_t* co
             storeBytes(d[2] + x / 2, _mm256_extracti128_si256(c, 1), n / 2);
         }
     };
-    int x = 0;
-    for (; x + 32 <= blockEnd; x += 32) {
-        prefetchBlock<Bgr4>(s + 4 * x);
-        block(x, 32);
+    // Counted in pairs, so that every address is one scaled index.
+    std::ptrdiff_t i = 0;
+    for (; 2 * i + 32 <= blockEnd; i += 16) {
+        prefetchBlock<Bgr4>(s + 8 * i);
+        block(2 * i, 32);
     }
-    if (x < blockEnd) block(x, blockEnd - x);
+    if (2 * i < blockEnd) block(2 * i, int(blockEnd - 2 * i));
 }
 
 // The four-byte BGR image: blocks of 16 pixels up to w & ~15, then the pair
