@@ -51,16 +51,23 @@ inline constexpr Weights3 kLumaQ16of7 = {2 * ycc::Bt601LumaQ15.r, 2 * ycc::Bt601
 
 // Y, Cb, Cr of 32 pixels in pack order: (luma terms + 2112) >> 7 and (chroma
 // terms + 16448) >> 7, as ((t + 64) >> 7) + 16 and ((t + 64) >> 7) + 128 (the
-// latter from a signed byte: the top bit flipped).
+// latter from a signed byte: the top bit flipped), from the negated samples
+// of two sets of 16 pixels a and b: each result holds set a's bytes in the
+// low 8 bytes of each lane and set b's in the high 8.
+inline simd::Ycc444 block444Neg(const simd::Neg16& a, const simd::Neg16& b) {
+    using namespace simd;
+    const auto& f = Bt601StudioForward;
+    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
+    const auto terms = [](const Neg16& p, const Weights3& w) { return termsNeg7(p.r, p.g, p.b, w); };
+    return {_mm256_add_epi8(packQ7<false>(terms(a, kLumaQ16of7), terms(b, kLumaQ16of7)), _mm256_set1_epi8(16)),
+            _mm256_xor_si256(packQ7<true>(terms(a, f.cb), terms(b, f.cb)), flip),
+            _mm256_xor_si256(packQ7<true>(terms(a, f.cr), terms(b, f.cr)), flip)};
+}
+// The same of 32 pixels as byte vectors: set a the even pixels, b the odd.
 inline simd::Ycc444 block444(const simd::Rgb8& p) {
     using namespace simd;
     const Neg7 r(p.r), g(p.g), b(p.b);
-    const auto& f = Bt601StudioForward;
-    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
-    return {_mm256_add_epi8(packQ7<false>(termsNeg7(r.e, g.e, b.e, kLumaQ16of7), termsNeg7(r.o, g.o, b.o, kLumaQ16of7)),
-                            _mm256_set1_epi8(16)),
-            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cb), termsNeg7(r.o, g.o, b.o, f.cb)), flip),
-            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cr), termsNeg7(r.o, g.o, b.o, f.cr)), flip)};
+    return block444Neg({r.e, g.e, b.e}, {r.o, g.o, b.o});
 }
 
 // Block rule of the 4:4:4 encoders: every pixel its own Y, Cb and Cr.
