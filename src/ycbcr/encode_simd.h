@@ -31,6 +31,23 @@ inline __m256i bytesConst(const std::array<uint8_t, 32>& a) {
 }
 inline __m256i epi16(int v) { return _mm256_set1_epi16(int16_t(v)); }
 
+// 16 equal 16-bit lanes, for tables of constants.
+struct alignas(32) Lanes16 {
+    int16_t v[16];
+};
+constexpr Lanes16 lanes16(int x) {
+    Lanes16 l{};
+    for (auto& v : l.v) v = int16_t(x);
+    return l;
+}
+// A table of 32-byte constants read through a pointer the compiler cannot
+// follow: a kernel with more constants than registers then takes them as
+// memory operands instead of register copies spilled to the stack.
+inline const __m256i* opaqueConsts(const void* p) {
+    asm("" : "+r"(p));
+    return static_cast<const __m256i*>(p);
+}
+
 // ---- fixed-point terms ----------------------------------------------------
 
 // floor(x * k / 2^16) for unsigned 16-bit x and k (k may exceed 32767).

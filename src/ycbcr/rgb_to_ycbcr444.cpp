@@ -38,11 +38,12 @@ void rowAC4ToPlanes(const uint8_t* const* s, uint8_t* const* d, int width, int v
     uint8_t* const y = d[0];
     uint8_t* const cb = d[1];
     uint8_t* const cr = d[2];
+    const __m256i* k = bt601::block444Consts();
     int x = 0;
     for (; x + 32 <= vectorEnd; x += 32) {
         Neg16 a, b;
         loadC4Neg<OrderRGB>(src + 4 * x, a, b);
-        const Ycc444 v = bt601::block444Neg(a, b);
+        const Ycc444 v = bt601::block444Neg(a, b, k);
         putBlock<Stream>(y + x, v.y);
         putBlock<Stream>(cb + x, v.cb);
         putBlock<Stream>(cr + x, v.cr);
