@@ -71,7 +71,7 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
     const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF), cG = _mm256_set1_epi32(0x00000400);
     // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
     const __m256i kBR = _mm256_set1_epi32(int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16)), kG0 = _mm256_set1_epi32(kG);
-    const __m256i ones = _mm256_set1_epi16(1), kUV = _mm256_set1_epi32(kU | kV << 16);
+    const __m256i kUV = _mm256_set1_epi32(kU | kV << 16);
     // Swaps the two words of each dword.
     const __m256i swapWords = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7,
                                                4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
@@ -80,11 +80,15 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
                                              10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     // The packed rows hold pixels 0-3, 8-11, 16-19, 24-27 | 4-7, 12-15, ...
     const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // The same pixels of the next row pair (the band walk's rows are a stride
+    // apart) are fetched while this pair is converted: the hardware
+    // prefetcher would only pick up each new row after its first misses.
+    const std::ptrdiff_t nextPair = 2 * (row1 - row0);
     std::ptrdiff_t b = 0;
     for (; b + 16 <= n; b += 16) {
         const uint8_t* src[2] = {row0 + 8 * b, row1 + 8 * b};
-        prefetchAhead<128>(src[0]);
-        prefetchAhead<128>(src[1]);
+        prefetchLines<128>(src[0], nextPair);
+        prefetchLines<128>(src[1], nextPair);
         __m256i y[2][2], uv[2];
         for (int h = 0; h < 2; ++h) {  // pixels 16h .. 16h + 15 of each row: blocks 0, 1, 4, 5 | 2, 3, 6, 7 + 8h
             __m256i t[2], w[2];
@@ -95,11 +99,12 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[r] + 64 * h + 32 * k));
                     const __m256i br = _mm256_and_si256(px, lowBytes);
                     const __m256i g = _mm256_maddubs_epi16(px, cG);
-                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, kBR), _mm256_mulhi_epi16(g, kG0));
-                    tp[k] = _mm256_madd_epi16(terms, ones);
+                    tp[k] = _mm256_add_epi16(_mm256_mulhi_epu16(br, kBR), _mm256_mulhi_epi16(g, kG0));
                     w[k] = r ? _mm256_add_epi16(w[k], br) : br;
                 }
-                t[r] = _mm256_packs_epi32(tp[0], tp[1]);
+                // Each pixel's two words summed (at most 510: no wrap), in
+                // the order of a pack of the two.
+                t[r] = _mm256_hadd_epi16(tp[0], tp[1]);
                 y[r][h] = _mm256_srai_epi16(t[r], 1);
             }
             // The two words of each dword: twice the block's T sum, then

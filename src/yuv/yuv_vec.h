@@ -417,15 +417,18 @@ inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
 inline constexpr int kPrefetchAhead = 1024;
 
 // Asks for every 64-byte line of the Bytes bytes of one step that lie that
-// far past p. A prefetch never faults, so running past the image is
+// far past p (prefetchLines: `ahead` bytes past p). A prefetch never faults, so running past the image is
 // harmless; the address is formed as an integer for that reason, and the
 // instruction is written out so that the compiler keeps it (it drops the
 // intrinsic in some loops).
 template <int Bytes>
-inline void prefetchAhead(const uint8_t* p) {
-    constexpr int ahead = Bytes > 96 ? 16 * Bytes : kPrefetchAhead;
-    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + ahead;
+inline void prefetchLines(const uint8_t* p, std::ptrdiff_t ahead) {
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(ahead);
     for (int k = 0; k < Bytes; k += 64) asm volatile("prefetcht0 (%0)" : : "r"(a + std::uintptr_t(k)));
+}
+template <int Bytes>
+inline void prefetchAhead(const uint8_t* p) {
+    prefetchLines<Bytes>(p, Bytes > 96 ? 16 * Bytes : kPrefetchAhead);
 }
 
 template <auto D>
