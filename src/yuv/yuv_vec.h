@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "ycbcr/chop.h"
+#include "ycbcr/encode_simd.h"
 
 namespace vok::yuv {
 
@@ -384,6 +385,16 @@ constexpr bool pairsLocal() {
     return true;
 }
 
+// Every stream two three-byte pixels per unit: sixteen units are 32 pixels,
+// which simd::loadC3 splits into their three byte positions in pixel order
+// (pixels 0-15 in the low lane: units 0-7, as the wide step wants them).
+template <auto D>
+constexpr bool pixelPairs3() {
+    for (int b : D.bpu)
+        if (b != 6) return false;
+    return true;
+}
+
 template <Mask32 M>
 inline __m256i shuffleBy(__m256i x) {
     alignas(32) static constexpr Mask32 mask = M;
@@ -557,6 +568,10 @@ struct Layout {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[D.ch[c].s] + u));
             return _mm256_slli_epi16(_mm256_cvtepu8_epi16(x), __builtin_ctz(S));
         };
+        if constexpr (pixelPairs3<D>()) {
+            loadPixelPairs3(p, u, even, odd, out);
+            return;
+        }
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
                 constexpr int bytes = 8 * D.bpu[s];
@@ -605,6 +620,10 @@ struct Layout {
         staticFor<kStreams>([&](auto s) {
             prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
         });
+        if constexpr (pixelPairs3<D>()) {
+            loadPixelPairs3(p, u, _mm256_set1_epi16(1), _mm256_set1_epi16(1 << 8), out);
+            return;
+        }
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
                 constexpr int bytes = 8 * D.bpu[s];
@@ -652,6 +671,20 @@ struct Layout {
                     else
                         out[c] = _mm256_unpackhi_epi8(reg, _mm256_setzero_si256());
                 }
+            });
+        });
+    }
+    // The wide load of pixelPairs3 streams: channel (s, o) is byte o % 3 of
+    // the even (o < 3) or odd pixels of stream s, widened and scaled by one
+    // byte multiply-add with `even` or `odd` ((S, 0) or (0, S)).
+    VOK_YUV_STEP_INLINE static void loadPixelPairs3(const SrcPtrs& p, std::ptrdiff_t u, __m256i even, __m256i odd,
+                                                    H* out) {
+        staticFor<kStreams>([&](auto s) {
+            __m256i b[3];
+            simd::loadC3(p[s] + u * 6, b);
+            staticFor<kChannels>([&](auto c) {
+                if constexpr (D.ch[c].s == s)
+                    out[c] = _mm256_maddubs_epi16(b[D.ch[c].o % 3], D.ch[c].o < 3 ? even : odd);
             });
         });
     }
