@@ -758,12 +758,19 @@ struct Layout {
             hi[c] = _mm256_unpackhi_epi8(x, z);
         });
     }
-    // Each channel saturated to 0..255.
+    // Each channel saturated to 0..255; NT as in store.
+    template <bool NT = false>
     VOK_YUV_STEP_INLINE static void store32(const DstPtrs& p, std::ptrdiff_t u, const H* lo, const H* hi) {
         static_assert(kAllPlanes);
         staticFor<kChannels>([&](auto c) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[D.ch[c].s] + u),
-                                _mm256_packus_epi16(lo[c].m, hi[c].m));
+            uint8_t* q = p[D.ch[c].s] + u;
+            const __m256i x = _mm256_packus_epi16(lo[c].m, hi[c].m);
+            if constexpr (NT) {
+                storePart<16, true>(q, _mm256_castsi256_si128(x));
+                storePart<16, true>(q + 16, _mm256_extracti128_si256(x, 1));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), x);
+            }
         });
     }
     // One unit, scalar.
@@ -819,14 +826,14 @@ inline constexpr bool kIsWide<Wide<F, S>> = true;
 template <class SL, class DL, bool NT, class F>
 inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d,
                                 std::ptrdiff_t u, std::ptrdiff_t u1, const F& f) {
-    if constexpr (SL::kAllPlanes && DL::kAllPlanes && !NT && F::kScale == 1) {
+    if constexpr (SL::kAllPlanes && DL::kAllPlanes && F::kScale == 1) {
         // Planes on both sides: thirty-two units per step, in two halves.
         for (; u + 32 <= u1; u += 32) {
             H lo[SL::kChannels], hi[SL::kChannels], outLo[DL::kChannels], outHi[DL::kChannels];
             SL::load32(s, u, lo, hi);
             f(lo, outLo);
             f(hi, outHi);
-            DL::store32(d, u, outLo, outHi);
+            DL::template store32<NT>(d, u, outLo, outHi);
         }
     }
     for (; u + 16 <= u1; u += 16) {
