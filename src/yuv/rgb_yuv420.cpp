@@ -71,7 +71,7 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
     const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF), cG = _mm256_set1_epi32(0x00000400);
     // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
     const __m256i kBR = _mm256_set1_epi32(int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16)), kG0 = _mm256_set1_epi32(kG);
-    const __m256i kUV = _mm256_set1_epi32(kU | kV << 16);
+    const __m256i ones = _mm256_set1_epi16(1), kUV = _mm256_set1_epi32(kU | kV << 16);
     // Swaps the two words of each dword.
     const __m256i swapWords = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7,
                                                4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
@@ -99,12 +99,11 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[r] + 64 * h + 32 * k));
                     const __m256i br = _mm256_and_si256(px, lowBytes);
                     const __m256i g = _mm256_maddubs_epi16(px, cG);
-                    tp[k] = _mm256_add_epi16(_mm256_mulhi_epu16(br, kBR), _mm256_mulhi_epi16(g, kG0));
+                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, kBR), _mm256_mulhi_epi16(g, kG0));
+                    tp[k] = _mm256_madd_epi16(terms, ones);
                     w[k] = r ? _mm256_add_epi16(w[k], br) : br;
                 }
-                // Each pixel's two words summed (at most 510: no wrap), in
-                // the order of a pack of the two.
-                t[r] = _mm256_hadd_epi16(tp[0], tp[1]);
+                t[r] = _mm256_packs_epi32(tp[0], tp[1]);
                 y[r][h] = _mm256_srai_epi16(t[r], 1);
             }
             // The two words of each dword: twice the block's T sum, then
