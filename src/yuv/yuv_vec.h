@@ -561,9 +561,7 @@ struct Layout {
         static_assert(S > 1 && S <= 64 && (S & (S - 1)) == 0);
         constexpr int kPairs = (kChannels + 1) / 2;
         const __m256i even = _mm256_set1_epi16(S), odd = _mm256_set1_epi16(S << 8);
-        staticFor<kStreams>([&](auto s) {
-            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
-        });
+        prefetchWide(p, u);
         auto plane = [&](int c) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[D.ch[c].s] + u));
             return _mm256_slli_epi16(_mm256_cvtepu8_epi16(x), __builtin_ctz(S));
@@ -617,9 +615,7 @@ struct Layout {
     // Channels of units u..u+15 as 16-bit lanes in unit order.
     VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         constexpr int kPairs = (kChannels + 1) / 2;
-        staticFor<kStreams>([&](auto s) {
-            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
-        });
+        prefetchWide(p, u);
         if constexpr (pixelPairs3<D>()) {
             loadPixelPairs3(p, u, _mm256_set1_epi16(1), _mm256_set1_epi16(1 << 8), out);
             return;
@@ -672,6 +668,18 @@ struct Layout {
                         out[c] = _mm256_unpackhi_epi8(reg, _mm256_setzero_si256());
                 }
             });
+        });
+    }
+    // Asks for the source bytes of a later wide step. Two streams are the
+    // rows of a row pair (the 4:2:0 encoders): the same bytes of the next row
+    // pair, which the hardware prefetcher would only pick up after its first
+    // misses; other streams ahead in their own row.
+    VOK_YUV_STEP_INLINE static void prefetchWide(const SrcPtrs& p, std::ptrdiff_t u) {
+        staticFor<kStreams>([&](auto s) {
+            if constexpr (kStreams == 2)
+                prefetchLines<16 * D.bpu[s]>(p[s] + u * D.bpu[s], 2 * (p[1] - p[0]));
+            else
+                prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
         });
     }
     // The wide load of pixelPairs3 streams: channel (s, o) is byte o % 3 of
