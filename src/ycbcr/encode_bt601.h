@@ -49,18 +49,53 @@ inline __m256i termsNeg7(__m256i r, __m256i g, __m256i b, const Weights3& w) {
 }
 inline constexpr Weights3 kLumaQ16of7 = {2 * ycc::Bt601LumaQ15.r, 2 * ycc::Bt601LumaQ15.g, 2 * ycc::Bt601LumaQ15.b};
 
+// The factor of termNeg7 for a weight k.
+constexpr int termNeg7Factor(int k) { return k > 32767 ? 65536 - k : -k; }
+namespace detail {
+// block444Neg's constants: the nine factors (Y, Cb, Cr rows), the rounding
+// multiplier 256, the byte offsets 16 and 0x80.
+inline constexpr simd::Lanes16 kBlock444Consts[12] = {
+    simd::lanes16(termNeg7Factor(kLumaQ16of7.r)), simd::lanes16(termNeg7Factor(kLumaQ16of7.g)),
+    simd::lanes16(termNeg7Factor(kLumaQ16of7.b)), simd::lanes16(termNeg7Factor(Bt601StudioForward.cb.r)),
+    simd::lanes16(termNeg7Factor(Bt601StudioForward.cb.g)), simd::lanes16(termNeg7Factor(Bt601StudioForward.cb.b)),
+    simd::lanes16(termNeg7Factor(Bt601StudioForward.cr.r)), simd::lanes16(termNeg7Factor(Bt601StudioForward.cr.g)),
+    simd::lanes16(termNeg7Factor(Bt601StudioForward.cr.b)), simd::lanes16(256),
+    simd::lanes16(0x1010), simd::lanes16(int16_t(0x8080))};
+}  // namespace detail
+// The table of block444Neg, behind an opaque pointer (see simd::opaqueConsts).
+inline const __m256i* block444Consts() { return simd::opaqueConsts(detail::kBlock444Consts); }
+
 // Y, Cb, Cr of 32 pixels in pack order: (luma terms + 2112) >> 7 and (chroma
 // terms + 16448) >> 7, as ((t + 64) >> 7) + 16 and ((t + 64) >> 7) + 128 (the
-// latter from a signed byte: the top bit flipped).
+// latter from a signed byte: the top bit flipped), from the negated samples
+// of two sets of 16 pixels a and b: each result holds set a's bytes in the
+// low 8 bytes of each lane and set b's in the high 8. k: block444Consts().
+inline simd::Ycc444 block444Neg(const simd::Neg16& a, const simd::Neg16& b, const __m256i* k) {
+    using namespace simd;
+    // Output row o: termNeg7 with the factors k[3o..3o+2] (W: the weights, for which take the sub form).
+    const auto terms = [&](const Neg16& p, int o, const Weights3& w) {
+        const auto term = [&](__m256i n, int i, int wi) {
+            const __m256i t = _mm256_mulhi_epi16(n, _mm256_load_si256(k + 3 * o + i));
+            return wi > 32767 ? _mm256_sub_epi16(t, n) : t;
+        };
+        return add3(term(p.r, 0, w.r), term(p.g, 1, w.g), term(p.b, 2, w.b));
+    };
+    const auto pack = [&](bool isSigned, __m256i ta, __m256i tb) {
+        const __m256i r = _mm256_load_si256(k + 9);
+        const __m256i x = _mm256_mulhrs_epi16(ta, r), y = _mm256_mulhrs_epi16(tb, r);
+        return isSigned ? _mm256_packs_epi16(x, y) : _mm256_packus_epi16(x, y);
+    };
+    const auto& f = Bt601StudioForward;
+    const __m256i flip = _mm256_load_si256(k + 11);
+    return {_mm256_add_epi8(pack(false, terms(a, 0, kLumaQ16of7), terms(b, 0, kLumaQ16of7)), _mm256_load_si256(k + 10)),
+            _mm256_xor_si256(pack(true, terms(a, 1, f.cb), terms(b, 1, f.cb)), flip),
+            _mm256_xor_si256(pack(true, terms(a, 2, f.cr), terms(b, 2, f.cr)), flip)};
+}
+// The same of 32 pixels as byte vectors: set a the even pixels, b the odd.
 inline simd::Ycc444 block444(const simd::Rgb8& p) {
     using namespace simd;
     const Neg7 r(p.r), g(p.g), b(p.b);
-    const auto& f = Bt601StudioForward;
-    const __m256i flip = _mm256_set1_epi8(int8_t(0x80));
-    return {_mm256_add_epi8(packQ7<false>(termsNeg7(r.e, g.e, b.e, kLumaQ16of7), termsNeg7(r.o, g.o, b.o, kLumaQ16of7)),
-                            _mm256_set1_epi8(16)),
-            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cb), termsNeg7(r.o, g.o, b.o, f.cb)), flip),
-            _mm256_xor_si256(packQ7<true>(termsNeg7(r.e, g.e, b.e, f.cr), termsNeg7(r.o, g.o, b.o, f.cr)), flip)};
+    return block444Neg({r.e, g.e, b.e}, {r.o, g.o, b.o}, block444Consts());
 }
 
 // Block rule of the 4:4:4 encoders: every pixel its own Y, Cb and Cr.

@@ -31,6 +31,23 @@ inline __m256i bytesConst(const std::array<uint8_t, 32>& a) {
 }
 inline __m256i epi16(int v) { return _mm256_set1_epi16(int16_t(v)); }
 
+// 16 equal 16-bit lanes, for tables of constants.
+struct alignas(32) Lanes16 {
+    int16_t v[16];
+};
+constexpr Lanes16 lanes16(int x) {
+    Lanes16 l{};
+    for (auto& v : l.v) v = int16_t(x);
+    return l;
+}
+// A table of 32-byte constants read through a pointer the compiler cannot
+// follow: a kernel with more constants than registers then takes them as
+// memory operands instead of register copies spilled to the stack.
+inline const __m256i* opaqueConsts(const void* p) {
+    asm("" : "+r"(p));
+    return static_cast<const __m256i*>(p);
+}
+
 // ---- fixed-point terms ----------------------------------------------------
 
 // floor(x * k / 2^16) for unsigned 16-bit x and k (k may exceed 32767).
@@ -79,6 +96,8 @@ struct Neg7 {
     explicit Neg7(__m256i v)
         : e(_mm256_maddubs_epi16(v, epi16(0x0080))), o(_mm256_maddubs_epi16(v, epi16(int16_t(0x8000)))) {}
 };
+// R, G, B of 16 pixels times -128, one pixel per 16-bit lane.
+struct Neg16 { __m256i r, g, b; };
 // floor(128 v k / 2^16) from n = -128 v, for a weight -32767 <= k <= 65535:
 // the high half of n times -k, or, for k above 32767, of n times 65536 - k
 // minus n (floor(128 v (65536 - m) / 2^16) = 128 v + floor(-128 v m / 2^16)).
@@ -370,6 +389,41 @@ template <bool InLane = false, bool Interleaved = false> inline void loadC4(cons
     c[0] = _mm256_unpacklo_epi64(a, b);
     c[1] = _mm256_unpackhi_epi64(a, b);
     c[2] = _mm256_unpacklo_epi64(e, f);
+}
+
+namespace detail {
+// Within each 128-bit half of 4 four-byte pixels: the words of bytes 0, 1 of
+// the pixels, then the words of bytes 2, 3.
+constexpr std::array<uint8_t, 32> c4Words() {
+    std::array<uint8_t, 32> m{};
+    for (int i = 0; i < 32; ++i) {
+        const int j = i % 16;
+        m[size_t(i)] = uint8_t(j / 2 % 4 * 4 + j / 8 * 2 + j % 2);
+    }
+    return m;
+}
+inline constexpr std::array<uint8_t, 32> kC4Words = c4Words();
+}  // namespace detail
+
+// The samples of 32 four-byte pixels at p times -128, as 16-bit lanes in two
+// sets: a = pixels 0-7 | 16-23, b = pixels 8-15 | 24-31, so that a pack of
+// results of a and b is in pixel order. Bytes 0, 1 and 2, 3 of each pixel
+// are gathered as words; one multiply-add of the bytes with (-128, 0) or
+// (0, -128) then widens and scales a channel (byte 3 is multiplied by 0).
+template <class Order> inline void loadC4Neg(const uint8_t* p, Neg16& a, Neg16& b) {
+    const __m256i w = bytesConst(detail::kC4Words);
+    // q_i = pixels 4i..4i+3 | 16+4i..: words of bytes 0, 1 in the low 8 bytes, of bytes 2, 3 in the high.
+    const auto q = [&](int i) { return _mm256_shuffle_epi8(loadHalves(p + 16 * i, p + 64 + 16 * i), w); };
+    const __m256i q0 = q(0), q1 = q(1), q2 = q(2), q3 = q(3);
+    const __m256i lo = epi16(0x0080), hi = epi16(int16_t(0x8000));
+    const auto set = [&](__m256i x, __m256i y) {
+        const __m256i w01 = _mm256_unpacklo_epi64(x, y), w23 = _mm256_unpackhi_epi64(x, y);
+        const __m256i c[3] = {_mm256_maddubs_epi16(w01, lo), _mm256_maddubs_epi16(w01, hi),
+                              _mm256_maddubs_epi16(w23, lo)};
+        return Neg16{c[Order::r], c[Order::g], c[Order::b]};
+    };
+    a = set(q0, q1);
+    b = set(q2, q3);
 }
 
 // Stores three channels (memory order) into bytes 0..2 of 32 four-byte pixels

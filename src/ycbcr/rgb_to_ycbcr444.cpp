@@ -10,12 +10,11 @@ namespace {
 
 using namespace simd;
 
-// One row: pixels [0, vectorEnd) by the block rule, the rest exactly.
-template <class Reader, class Writer, class Rule, bool Stream>
-void rowRGBToYCbCr(const uint8_t* const* s, uint8_t* const* d, int width, int vectorEnd) {
-    convertSpan<Reader, Writer, Stream>(s, d, vectorEnd, Rule{});
+// Pixels [from, width) of a row by the exact rule.
+template <class Reader, class Writer>
+void exactTail(const uint8_t* const* s, uint8_t* const* d, int from, int width) {
     const auto& f = ycc::Bt601StudioForward;
-    for (int x = vectorEnd; x < width; ++x) {
+    for (int x = from; x < width; ++x) {
         const Pix p = Reader::pixel(s, x);
         Writer::put(d, x, bt601::lumaExact(p.r, p.g, p.b),
                     bt601::chromaExact(f.cb, p.r, p.g, p.b, bt601::kPixel128_5, 16),
@@ -23,8 +22,50 @@ void rowRGBToYCbCr(const uint8_t* const* s, uint8_t* const* d, int width, int ve
     }
 }
 
+// One row: pixels [0, vectorEnd) by the block rule, the rest exactly.
+template <class Reader, class Writer, class Rule, bool Stream>
+void rowRGBToYCbCr(const uint8_t* const* s, uint8_t* const* d, int width, int vectorEnd) {
+    convertSpan<Reader, Writer, Stream>(s, d, vectorEnd, Rule{});
+    exactTail<Reader, Writer>(s, d, vectorEnd, width);
+}
+
+// Asks for the two cache lines of the block 16 blocks ahead. A prefetch never
+// faults, so running past the row is harmless; the address is formed as an
+// integer for that reason.
+inline void prefetchAhead(const uint8_t* p) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p) + 2048;
+    _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(a + 64), _MM_HINT_T0);
+}
+
+// The four-byte source to planes: whole 32-pixel blocks from the 16-bit
+// samples of loadC4Neg (no byte-vector detour), the source asked for ahead, a
+// last partial block and the exact tail as rowRGBToYCbCr.
+template <class Reader, class Writer, class Rule, bool Stream>
+void rowAC4ToPlanes(const uint8_t* const* s, uint8_t* const* d, int width, int vectorEnd) {
+    const uint8_t* src = s[0];
+    uint8_t* const y = d[0];
+    uint8_t* const cb = d[1];
+    uint8_t* const cr = d[2];
+    const __m256i* k = bt601::block444Consts();
+    int x = 0;
+    for (; x + 32 <= vectorEnd; x += 32) {
+        prefetchAhead(src + 4 * x);
+        Neg16 a, b;
+        loadC4Neg<OrderRGB>(src + 4 * x, a, b);
+        const Ycc444 v = bt601::block444Neg(a, b, k);
+        putBlock<Stream>(y + x, v.y);
+        putBlock<Stream>(cb + x, v.cb);
+        putBlock<Stream>(cr + x, v.cr);
+    }
+    const uint8_t* const rs[1] = {src + 4 * x};
+    uint8_t* const rd[3] = {y + x, cb + x, cr + x};
+    convertSpan<Reader, Writer, false>(rs, rd, vectorEnd - x, Rule{});
+    exactTail<Reader, Writer>(s, d, vectorEnd, width);
+}
+
 // Whole image, rows top to bottom; NS/ND source/destination planes sharing one stride each.
-template <class Reader, class Writer, class Rule, int NS, int ND>
+template <class Reader, class Writer, class Rule, int NS, int ND, bool Words = false>
 void imageRGBToYCbCr(const uint8_t* const (&src)[NS], int32_t srcStride, uint8_t* const (&dst)[ND],
                      int32_t dstStride, RegionSize size, int blockPixels) {
     std::ptrdiff_t ss[NS], ds[ND];
@@ -35,7 +76,8 @@ void imageRGBToYCbCr(const uint8_t* const (&src)[NS], int32_t srcStride, uint8_t
     for (int i = 0; i < ND; ++i) rowBytes[i] = Writer::bytes(i, size.width);
     forEachRowStored(src, ss, dst, ds, rowBytes, size.height, [&](auto stream, const uint8_t* const* s,
                                                                  uint8_t* const* d) {
-        rowRGBToYCbCr<Reader, Writer, Rule, stream.value>(s, d, size.width, vectorEnd);
+        if constexpr (Words) rowAC4ToPlanes<Reader, Writer, Rule, stream.value>(s, d, size.width, vectorEnd);
+        else rowRGBToYCbCr<Reader, Writer, Rule, stream.value>(s, d, size.width, vectorEnd);
     });
 }
 
@@ -61,8 +103,8 @@ void q5_q5RGBToYCbCr_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* co
 
 void q5_q5RGBToYCbCr_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                int32_t dstStride, RegionSize size) {
-    imageRGBToYCbCr<ReadAC4<OrderRGB, false, true>, WriteP3, Block444>({src}, srcStride, {dst[0], dst[1], dst[2]},
-                                                           dstStride, size, 16);
+    imageRGBToYCbCr<ReadAC4<OrderRGB, false, true>, WriteP3, Block444, 1, 3, true>(
+        {src}, srcStride, {dst[0], dst[1], dst[2]}, dstStride, size, 16);
 }
 
 bool badSize(RegionSize size) { return size.width < 1 || size.height < 1; }

@@ -80,11 +80,15 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
                                              10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     // The packed rows hold pixels 0-3, 8-11, 16-19, 24-27 | 4-7, 12-15, ...
     const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // The same pixels of the next row pair (the band walk's rows are a stride
+    // apart) are fetched while this pair is converted: the hardware
+    // prefetcher would only pick up each new row after its first misses.
+    const std::ptrdiff_t nextPair = 2 * (row1 - row0);
     std::ptrdiff_t b = 0;
     for (; b + 16 <= n; b += 16) {
         const uint8_t* src[2] = {row0 + 8 * b, row1 + 8 * b};
-        prefetchAhead<128>(src[0]);
-        prefetchAhead<128>(src[1]);
+        prefetchLines<128>(src[0], nextPair);
+        prefetchLines<128>(src[1], nextPair);
         __m256i y[2][2], uv[2];
         for (int h = 0; h < 2; ++h) {  // pixels 16h .. 16h + 15 of each row: blocks 0, 1, 4, 5 | 2, 3, 6, 7 + 8h
             __m256i t[2], w[2];

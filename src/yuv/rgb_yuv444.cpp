@@ -98,8 +98,14 @@ void decodePlanesRow(const uint8_t* const src[3], uint8_t* dst, int width) {
 void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int width) {
     decodePlanesRow<false>(src, dst, width);
 }
+namespace {
+template <bool NT>
+void decodePlanesToPlanesRow(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
+    runUnits<Planes3, Planes3, NT>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, 0, width, q16B);
+}
+}  // namespace
 void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
-    wholeRow<Planes3, Planes3>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, width, q16B);
+    decodePlanesToPlanesRow<false>(src, dst, width);
 }
 
 namespace {
@@ -170,8 +176,19 @@ void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint
         q5_innerYUVToRGB_8u_P3C3R(s.data(), rowAt(dst, dstStride, y), w);
     });
 }
+// Destination planes of 16 MiB and more together, with 16-byte aligned rows,
+// take non-temporal stores likewise.
 void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
                           int32_t dstStride, int w, int h) {
+    const std::uintptr_t bits = std::uintptr_t(dst[0]) | std::uintptr_t(dst[1]) | std::uintptr_t(dst[2]) |
+                                std::uintptr_t(std::intptr_t(dstStride));
+    if ((bits & 15) == 0 && int64_t(3) * w * h >= kStreamingBytes) {
+        forRows(h, [&](int y) {
+            decodePlanesToPlanesRow<true>(planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(), w);
+        });
+        _mm_sfence();
+        return;
+    }
     forRows(h, [&](int y) {
         const auto s = planes(src, srcStride, y);
         const auto d = planes(dst, dstStride, y);

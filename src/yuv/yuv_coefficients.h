@@ -512,10 +512,25 @@ consteval HighForm highForm(int32_t k, int32_t c) {
     }
     return {false, false, 0, 0};
 }
+// A factor 2^s k' with k' within 16 bits (s <= 7, so x 2^s still fits 16
+// bits) is one product of x 2^s and k', the same product: its high half
+// floors it, and without rounding term is the wanted term as it is; with the
+// rounding term 2^15 it is the rounded high half of x 2^(s - 1) and k'.
+consteval int scaledShift(int32_t k, int32_t c) {
+    if (c != 0 && c != 32768) return -1;
+    for (int s = c ? 1 : 0; s <= 7; ++s)
+        if (k % (1 << s) == 0 && k / (1 << s) >= -32768 && k / (1 << s) <= 32767) return s;
+    return -1;
+}
 template <int32_t Kc, int32_t C>
 inline H oneTerm(H x) {
     constexpr HighForm f = highForm(Kc, C);
-    if constexpr (!f.found) {
+    constexpr int s = scaledShift(Kc, C);
+    if constexpr (s >= 0 && !(f.found && f.m == 0)) {
+        constexpr int32_t k = Kc / (1 << s);
+        if constexpr (C == 0) return mulhi(s ? x << s : x, k);
+        else return mulhrs(s > 1 ? x << (s - 1) : x, k);
+    } else if constexpr (!f.found) {
         return lin<1>({{x, Kc}}, C, 16);
     } else {
         const H p = f.rounding ? mulhrs(x, f.h) : mulhi(x, f.h);

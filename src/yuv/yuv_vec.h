@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "ycbcr/chop.h"
+#include "ycbcr/encode_simd.h"
 
 namespace vok::yuv {
 
@@ -384,6 +385,16 @@ constexpr bool pairsLocal() {
     return true;
 }
 
+// Every stream two three-byte pixels per unit: sixteen units are 32 pixels,
+// which simd::loadC3 splits into their three byte positions in pixel order
+// (pixels 0-15 in the low lane: units 0-7, as the wide step wants them).
+template <auto D>
+constexpr bool pixelPairs3() {
+    for (int b : D.bpu)
+        if (b != 6) return false;
+    return true;
+}
+
 template <Mask32 M>
 inline __m256i shuffleBy(__m256i x) {
     alignas(32) static constexpr Mask32 mask = M;
@@ -417,15 +428,18 @@ inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
 inline constexpr int kPrefetchAhead = 1024;
 
 // Asks for every 64-byte line of the Bytes bytes of one step that lie that
-// far past p. A prefetch never faults, so running past the image is
+// far past p (prefetchLines: `ahead` bytes past p). A prefetch never faults, so running past the image is
 // harmless; the address is formed as an integer for that reason, and the
 // instruction is written out so that the compiler keeps it (it drops the
 // intrinsic in some loops).
 template <int Bytes>
-inline void prefetchAhead(const uint8_t* p) {
-    constexpr int ahead = Bytes > 96 ? 16 * Bytes : kPrefetchAhead;
-    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + ahead;
+inline void prefetchLines(const uint8_t* p, std::ptrdiff_t ahead) {
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(ahead);
     for (int k = 0; k < Bytes; k += 64) asm volatile("prefetcht0 (%0)" : : "r"(a + std::uintptr_t(k)));
+}
+template <int Bytes>
+inline void prefetchAhead(const uint8_t* p) {
+    prefetchLines<Bytes>(p, Bytes > 96 ? 16 * Bytes : kPrefetchAhead);
 }
 
 template <auto D>
@@ -547,13 +561,15 @@ struct Layout {
         static_assert(S > 1 && S <= 64 && (S & (S - 1)) == 0);
         constexpr int kPairs = (kChannels + 1) / 2;
         const __m256i even = _mm256_set1_epi16(S), odd = _mm256_set1_epi16(S << 8);
-        staticFor<kStreams>([&](auto s) {
-            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
-        });
+        prefetchWide(p, u);
         auto plane = [&](int c) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[D.ch[c].s] + u));
             return _mm256_slli_epi16(_mm256_cvtepu8_epi16(x), __builtin_ctz(S));
         };
+        if constexpr (pixelPairs3<D>()) {
+            loadPixelPairs3(p, u, even, odd, out);
+            return;
+        }
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
                 constexpr int bytes = 8 * D.bpu[s];
@@ -599,9 +615,11 @@ struct Layout {
     // Channels of units u..u+15 as 16-bit lanes in unit order.
     VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
         constexpr int kPairs = (kChannels + 1) / 2;
-        staticFor<kStreams>([&](auto s) {
-            prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
-        });
+        prefetchWide(p, u);
+        if constexpr (pixelPairs3<D>()) {
+            loadPixelPairs3(p, u, _mm256_set1_epi16(1), _mm256_set1_epi16(1 << 8), out);
+            return;
+        }
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
                 constexpr int bytes = 8 * D.bpu[s];
@@ -649,6 +667,32 @@ struct Layout {
                     else
                         out[c] = _mm256_unpackhi_epi8(reg, _mm256_setzero_si256());
                 }
+            });
+        });
+    }
+    // Asks for the source bytes of a later wide step. Two streams are the
+    // rows of a row pair (the 4:2:0 encoders): the same bytes of the next row
+    // pair, which the hardware prefetcher would only pick up after its first
+    // misses; other streams ahead in their own row.
+    VOK_YUV_STEP_INLINE static void prefetchWide(const SrcPtrs& p, std::ptrdiff_t u) {
+        staticFor<kStreams>([&](auto s) {
+            if constexpr (kStreams == 2)
+                prefetchLines<16 * D.bpu[s]>(p[s] + u * D.bpu[s], 2 * (p[1] - p[0]));
+            else
+                prefetchAhead<16 * D.bpu[s]>(p[s] + u * D.bpu[s]);
+        });
+    }
+    // The wide load of pixelPairs3 streams: channel (s, o) is byte o % 3 of
+    // the even (o < 3) or odd pixels of stream s, widened and scaled by one
+    // byte multiply-add with `even` or `odd` ((S, 0) or (0, S)).
+    VOK_YUV_STEP_INLINE static void loadPixelPairs3(const SrcPtrs& p, std::ptrdiff_t u, __m256i even, __m256i odd,
+                                                    H* out) {
+        staticFor<kStreams>([&](auto s) {
+            __m256i b[3];
+            simd::loadC3(p[s] + u * 6, b);
+            staticFor<kChannels>([&](auto c) {
+                if constexpr (D.ch[c].s == s)
+                    out[c] = _mm256_maddubs_epi16(b[D.ch[c].o % 3], D.ch[c].o < 3 ? even : odd);
             });
         });
     }
@@ -722,12 +766,19 @@ struct Layout {
             hi[c] = _mm256_unpackhi_epi8(x, z);
         });
     }
-    // Each channel saturated to 0..255.
+    // Each channel saturated to 0..255; NT as in store.
+    template <bool NT = false>
     VOK_YUV_STEP_INLINE static void store32(const DstPtrs& p, std::ptrdiff_t u, const H* lo, const H* hi) {
         static_assert(kAllPlanes);
         staticFor<kChannels>([&](auto c) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[D.ch[c].s] + u),
-                                _mm256_packus_epi16(lo[c].m, hi[c].m));
+            uint8_t* q = p[D.ch[c].s] + u;
+            const __m256i x = _mm256_packus_epi16(lo[c].m, hi[c].m);
+            if constexpr (NT) {
+                storePart<16, true>(q, _mm256_castsi256_si128(x));
+                storePart<16, true>(q + 16, _mm256_extracti128_si256(x, 1));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), x);
+            }
         });
     }
     // One unit, scalar.
@@ -783,14 +834,14 @@ inline constexpr bool kIsWide<Wide<F, S>> = true;
 template <class SL, class DL, bool NT, class F>
 inline std::ptrdiff_t wideSteps(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d,
                                 std::ptrdiff_t u, std::ptrdiff_t u1, const F& f) {
-    if constexpr (SL::kAllPlanes && DL::kAllPlanes && !NT && F::kScale == 1) {
+    if constexpr (SL::kAllPlanes && DL::kAllPlanes && F::kScale == 1) {
         // Planes on both sides: thirty-two units per step, in two halves.
         for (; u + 32 <= u1; u += 32) {
             H lo[SL::kChannels], hi[SL::kChannels], outLo[DL::kChannels], outHi[DL::kChannels];
             SL::load32(s, u, lo, hi);
             f(lo, outLo);
             f(hi, outHi);
-            DL::store32(d, u, outLo, outHi);
+            DL::template store32<NT>(d, u, outLo, outHi);
         }
     }
     for (; u + 16 <= u1; u += 16) {

@@ -92,6 +92,11 @@ TEST(EncodeStreaming, LargeImagesGiveThePlainBytes) {
              uint8_t* const p[3] = {d[0], d[1], d[2]};
              return vokiRGBToYCbCr_8u_C3P3R(s[0], ss, p, ds[0], size);
          }},
+        {"RGBToYCbCr_8u_AC4P3R", 1, 4, {2, 2, 2},
+         [](const uint8_t* const* s, int32_t ss, uint8_t* const* d, const int32_t* ds, RegionSize size) {
+             uint8_t* const p[3] = {d[0], d[1], d[2]};
+             return vokiRGBToYCbCr_8u_AC4P3R(s[0], ss, p, ds[0], size);
+         }},
         {"BGRToYCbCr422_8u_AC4P3R", 1, 4, {2, 1, 1},
          [](const uint8_t* const* s, int32_t ss, uint8_t* const* d, const int32_t* ds, RegionSize size) {
              uint8_t* const p[3] = {d[0], d[1], d[2]};

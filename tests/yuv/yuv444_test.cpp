@@ -374,6 +374,31 @@ TEST(Yuv444Rows, StreamedFramesMatchTheRowKernel) {
     EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size()));
 }
 
+// Planar destinations of 16 MiB and more with 16-byte aligned planes and
+// stride are stored non-temporally too: the same bytes as the row kernel,
+// tails (2750 is not a multiple of the steps) and row padding intact.
+TEST(Yuv444Rows, StreamedPlanesMatchTheRowKernel) {
+    constexpr int w = 2750, h = 2050;
+    constexpr int32_t stride = 2768;  // w rounded up to 16
+    kit::Rng rng(12);
+    std::vector<uint8_t> planesBuf(size_t(3) * w * h);
+    rng.fill(planesBuf.data(), planesBuf.size());
+    const uint8_t* const src[3] = {planesBuf.data(), planesBuf.data() + size_t(w) * h,
+                                   planesBuf.data() + size_t(2) * w * h};
+    const size_t plane = size_t(stride) * h;
+    std::vector<uint8_t> got(3 * plane + 16, 7), want(got.size(), 7);
+    const size_t skew = (16 - reinterpret_cast<std::uintptr_t>(got.data()) % 16) % 16;
+    uint8_t* const g[3] = {got.data() + skew, got.data() + skew + plane, got.data() + skew + 2 * plane};
+    ASSERT_EQ(StatusOk, vokiYUVToRGB_8u_P3R(src, w, g, stride, {w, h}));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* const row[3] = {src[0] + size_t(y) * w, src[1] + size_t(y) * w, src[2] + size_t(y) * w};
+        uint8_t* const out[3] = {want.data() + skew + size_t(y) * stride, want.data() + skew + plane + size_t(y) * stride,
+                                 want.data() + skew + 2 * plane + size_t(y) * stride};
+        vok::yuv::q5_innerYUVToRGB_8u_P3R(row, out, w);
+    }
+    EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size()));
+}
+
 TEST(Yuv444Rows, KernelsConvertOneRowAndNegativeStridesWalkUpwards) {
     // Two rows given bottom-up through a negative stride come out bottom-up.
     const int w = 21;
