@@ -56,6 +56,49 @@ void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_
     runUnits<QuadPix3, QuadYuvPlanes, NT>(s, d, 0, n & ~3, quadRound);
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<RY>);
 }
+// Constants of bgraDiffSteps, read as memory operands: held in registers
+// they left too few for the step's values, which were then spilled.
+struct alignas(32) BgraDiffConsts {
+    int32_t lowBytes[8], cG[8], kBR[8], ones[8], kG0[8], kUV[8], flip[8];
+    int8_t swapWords[32], splitUV[32];
+};
+constexpr BgraDiffConsts makeBgraDiffConsts() {
+    using namespace q15;
+    BgraDiffConsts c{};
+    for (int i = 0; i < 8; ++i) {
+        c.lowBytes[i] = 0x00FF00FF;
+        c.cG[i] = 0x00000400;
+        // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
+        c.kBR[i] = int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16);
+        c.ones[i] = 0x00010001;
+        c.kG0[i] = kG;
+        c.kUV[i] = kU | kV << 16;
+        c.flip[i] = int32_t(0x80808080u);
+    }
+    for (int b = 0; b < 32; ++b) {
+        const int i = b % 16;
+        c.swapWords[b] = int8_t((i & ~3) + ((i + 2) & 3));  // the two words of each dword exchanged
+        // After the qword permutation each lane holds the (U, V) bytes of
+        // blocks 0, 1, 4, 5, 2, 3, 6, 7 (+ 8 in lane 1): U in block order,
+        // then V.
+        constexpr int8_t order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+        c.splitUV[b] = int8_t(2 * order[i % 8] + i / 8);
+    }
+    return c;
+}
+alignas(32) inline constexpr BgraDiffConsts kBgraDiff = makeBgraDiffConsts();
+
+inline __m256i constVec(const int32_t (&v)[8]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(v)); }
+inline __m256i constVec(const int8_t (&v)[32]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(v)); }
+
+// Asks for the 64-byte line at p + ahead; the address is formed by the
+// instruction itself (base, index and displacement), and a prefetch never
+// faults, so it may lie past the image.
+inline void prefetchAt(const uint8_t* p, std::ptrdiff_t ahead) {
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) +
+                                                                       std::uintptr_t(ahead))));
+}
+
 // The difference recipe on blocks 0 .. n - 1 of a BGRA row pair, sixteen
 // blocks (32 pixels of each row) per step, kept in pixel order instead of
 // being sorted by channel: masking the raw pixels leaves the words (B, R) of
@@ -67,17 +110,7 @@ void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_
 template <bool NT>
 std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                              uint8_t* v, std::ptrdiff_t n) {
-    using namespace q15;
-    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF), cG = _mm256_set1_epi32(0x00000400);
-    // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
-    const __m256i kBR = _mm256_set1_epi32(int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16)), kG0 = _mm256_set1_epi32(kG);
-    const __m256i ones = _mm256_set1_epi16(1), kUV = _mm256_set1_epi32(kU | kV << 16);
-    // Swaps the two words of each dword.
-    const __m256i swapWords = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7,
-                                               4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
-    // Per lane: the even bytes (U), then the odd bytes (V).
-    const __m256i splitUV = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8,
-                                             10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const BgraDiffConsts& k = kBgraDiff;
     // The packed rows hold pixels 0-3, 8-11, 16-19, 24-27 | 4-7, 12-15, ...
     const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     // The same pixels of the next row pair (the band walk's rows are a stride
@@ -87,21 +120,24 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
     std::ptrdiff_t b = 0;
     for (; b + 16 <= n; b += 16) {
         const uint8_t* src[2] = {row0 + 8 * b, row1 + 8 * b};
-        prefetchLines<128>(src[0], nextPair);
-        prefetchLines<128>(src[1], nextPair);
+        for (int r = 0; r < 2; ++r) {
+            prefetchAt(src[r], nextPair);
+            prefetchAt(src[r] + 64, nextPair);
+        }
         __m256i y[2][2], uv[2];
         for (int h = 0; h < 2; ++h) {  // pixels 16h .. 16h + 15 of each row: blocks 0, 1, 4, 5 | 2, 3, 6, 7 + 8h
             __m256i t[2], w[2];
             for (int r = 0; r < 2; ++r) {
                 __m256i tp[2];
-                for (int k = 0; k < 2; ++k) {
-                    const __m256i px =
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[r] + 64 * h + 32 * k));
-                    const __m256i br = _mm256_and_si256(px, lowBytes);
-                    const __m256i g = _mm256_maddubs_epi16(px, cG);
-                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, kBR), _mm256_mulhi_epi16(g, kG0));
-                    tp[k] = _mm256_madd_epi16(terms, ones);
-                    w[k] = r ? _mm256_add_epi16(w[k], br) : br;
+                for (int j = 0; j < 2; ++j) {
+                    __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[r] + 64 * h + 32 * j));
+                    asm("" : "+x"(px));  // one load serves both uses
+                    const __m256i br = _mm256_and_si256(px, constVec(k.lowBytes));
+                    const __m256i g = _mm256_maddubs_epi16(px, constVec(k.cG));
+                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, constVec(k.kBR)),
+                                                           _mm256_mulhi_epi16(g, constVec(k.kG0)));
+                    tp[j] = _mm256_madd_epi16(terms, constVec(k.ones));
+                    w[j] = r ? _mm256_add_epi16(w[j], br) : br;
                 }
                 t[r] = _mm256_packs_epi32(tp[0], tp[1]);
                 y[r][h] = _mm256_srai_epi16(t[r], 1);
@@ -109,12 +145,13 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
             // The two words of each dword: twice the block's T sum, then
             // the block's B and R sums.
             const __m256i tc = _mm256_add_epi16(t[0], t[1]);
-            const __m256i q = _mm256_srai_epi16(_mm256_add_epi16(tc, _mm256_shuffle_epi8(tc, swapWords)), 2);
+            const __m256i q =
+                _mm256_srai_epi16(_mm256_add_epi16(tc, _mm256_shuffle_epi8(tc, constVec(k.swapWords))), 2);
             const __m256 w0 = _mm256_castsi256_ps(w[0]), w1 = _mm256_castsi256_ps(w[1]);
             const __m256i sums = _mm256_add_epi16(_mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0x88)),
                                                   _mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0xDD)));
             const __m256i d = _mm256_sub_epi16(_mm256_srai_epi16(sums, 1), q);
-            uv[h] = _mm256_mulhi_epi16(d, kUV);
+            uv[h] = _mm256_mulhi_epi16(d, constVec(k.kUV));
         }
         for (int r = 0; r < 2; ++r) {
             const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(y[r][0], y[r][1]), yOrder);
@@ -128,12 +165,15 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
         }
         // Lane 0: U and V of blocks 0, 1, 4, 5, 8, 9, 12, 13; lane 1 the rest.
         // Saturating to -128..127 and flipping the top bit is adding 128 and
-        // saturating to 0..255.
-        const __m256i uv8 = _mm256_xor_si256(_mm256_packs_epi16(uv[0], uv[1]), _mm256_set1_epi8(-128));
-        const __m256i split = _mm256_shuffle_epi8(uv8, splitUV);
-        const __m128i lo = _mm256_castsi256_si128(split), hi = _mm256_extracti128_si256(split, 1);
-        storePart<16, NT>(u + b, _mm_unpacklo_epi16(lo, hi));
-        storePart<16, NT>(v + b, _mm_unpackhi_epi16(lo, hi));
+        // saturating to 0..255. The qword permutations gather blocks 0-7 in
+        // lane 0 and 8-15 in lane 1, then the U bytes in lane 0 and the V
+        // bytes in lane 1.
+        const __m256i uv8 = _mm256_xor_si256(_mm256_packs_epi16(uv[0], uv[1]), constVec(k.flip));
+        const __m256i split =
+            _mm256_shuffle_epi8(_mm256_permute4x64_epi64(uv8, 0xD8), constVec(k.splitUV));
+        const __m256i planes = _mm256_permute4x64_epi64(split, 0xD8);
+        storePart<16, NT>(u + b, _mm256_castsi256_si128(planes));
+        storePart<16, NT>(v + b, _mm256_extracti128_si256(planes, 1));
     }
     return b;
 }
