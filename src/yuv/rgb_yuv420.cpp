@@ -182,10 +182,11 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
 template <bool NT>
 void encodeBgraBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
                     int width) {
-    const QuadBgra::SrcPtrs s = {row0, row1};
-    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
     const std::ptrdiff_t blocks = (width & ~15) >> 1;
     const std::ptrdiff_t b = bgraDiffSteps<NT>(row0, row1, y0, y1, u, v, blocks);
+    if (b == width >> 1) return;  // rows of whole steps: no tail to set up
+    const QuadBgra::SrcPtrs s = {row0, row1};
+    const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
     runUnits<QuadBgra, QuadYuvPlanes>(s, d, b, blocks, quadDiff);
     runUnits<QuadBgra, QuadYuvPlanes>(s, d, blocks, width >> 1, quadQ16);
 }
