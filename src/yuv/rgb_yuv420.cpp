@@ -59,7 +59,7 @@ void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_
 // Constants of bgraDiffSteps, read as memory operands: held in registers
 // they left too few for the step's values, which were then spilled.
 struct alignas(32) BgraDiffConsts {
-    int32_t lowBytes[8], cG[8], kBR[8], ones[8], kG0[8], kUV[8], flip[8];
+    int32_t lowBytes[8], cG[8], kBR[8], kG0[8], kUV[8], flip[8];
     int8_t swapWords[32], splitUV[32];
 };
 constexpr BgraDiffConsts makeBgraDiffConsts() {
@@ -70,7 +70,6 @@ constexpr BgraDiffConsts makeBgraDiffConsts() {
         c.cG[i] = 0x00000400;
         // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
         c.kBR[i] = int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16);
-        c.ones[i] = 0x00010001;
         c.kG0[i] = kG;
         c.kUV[i] = kU | kV << 16;
         c.flip[i] = int32_t(0x80808080u);
@@ -136,10 +135,11 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
                     const __m256i g = _mm256_maddubs_epi16(px, constVec(k.cG));
                     const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, constVec(k.kBR)),
                                                            _mm256_mulhi_epi16(g, constVec(k.kG0)));
-                    tp[j] = _mm256_madd_epi16(terms, constVec(k.ones));
+                    tp[j] = terms;
                     w[j] = r ? _mm256_add_epi16(w[j], br) : br;
                 }
-                t[r] = _mm256_packs_epi32(tp[0], tp[1]);
+                // Pixel by pixel the sum of the two words, in the words of the pixels.
+                t[r] = _mm256_hadd_epi16(tp[0], tp[1]);
                 y[r][h] = _mm256_srai_epi16(t[r], 1);
             }
             // The two words of each dword: twice the block's T sum, then
@@ -147,9 +147,8 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
             const __m256i tc = _mm256_add_epi16(t[0], t[1]);
             const __m256i q =
                 _mm256_srai_epi16(_mm256_add_epi16(tc, _mm256_shuffle_epi8(tc, constVec(k.swapWords))), 2);
-            const __m256 w0 = _mm256_castsi256_ps(w[0]), w1 = _mm256_castsi256_ps(w[1]);
-            const __m256i sums = _mm256_add_epi16(_mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0x88)),
-                                                  _mm256_castps_si256(_mm256_shuffle_ps(w0, w1, 0xDD)));
+            // Adjacent pixels' (B, R) added as dwords: no word carries (at most 1020).
+            const __m256i sums = _mm256_hadd_epi32(w[0], w[1]);
             const __m256i d = _mm256_sub_epi16(_mm256_srai_epi16(sums, 1), q);
             uv[h] = _mm256_mulhi_epi16(d, constVec(k.kUV));
         }
