@@ -552,6 +552,42 @@ struct Layout {
         });
         return reg;
     }
+    // Local channel pairs (0, 1), (2, 3), ... of stream Stream for units u..u+15:
+    // the two channels' bytes interleaved (Interleaved) or in the low and
+    // high 8 bytes of each lane.
+    template <int Stream, bool Interleaved>
+    VOK_YUV_STEP_INLINE static void localPairs(const SrcPtrs& p, std::ptrdiff_t u, __m256i pr[4]) {
+        constexpr int bytes = 8 * D.bpu[Stream];
+        constexpr Mask32 m = sortMask<D>(Stream, Interleaved);
+        const uint8_t* lo = p[Stream] + u * D.bpu[Stream];
+        __m256i v[4];
+        staticFor<bytes / 16>(
+            [&](auto k) { v[k] = shuffleBy<m>(loadLanes<16>(lo + 16 * k, lo + bytes + 16 * k)); });
+        // Interleaved pairs sit one level coarser: dwords, then qwords.
+        auto lo1 = [](__m256i a, __m256i b) {
+            return Interleaved ? _mm256_unpacklo_epi32(a, b) : _mm256_unpacklo_epi16(a, b);
+        };
+        auto hi1 = [](__m256i a, __m256i b) {
+            return Interleaved ? _mm256_unpackhi_epi32(a, b) : _mm256_unpackhi_epi16(a, b);
+        };
+        auto lo2 = [](__m256i a, __m256i b) {
+            return Interleaved ? _mm256_unpacklo_epi64(a, b) : _mm256_unpacklo_epi32(a, b);
+        };
+        auto hi2 = [](__m256i a, __m256i b) {
+            return Interleaved ? _mm256_unpackhi_epi64(a, b) : _mm256_unpackhi_epi32(a, b);
+        };
+        if constexpr (D.bpu[Stream] == 4) {
+            pr[0] = lo2(v[0], v[1]);
+            pr[1] = hi2(v[0], v[1]);
+        } else {
+            const __m256i a = lo1(v[0], v[1]), a2 = hi1(v[0], v[1]);
+            const __m256i b = lo1(v[2], v[3]), b2 = hi1(v[2], v[3]);
+            pr[0] = lo2(a, b);
+            pr[1] = hi2(a, b);
+            pr[2] = lo2(a2, b2);
+            pr[3] = hi2(a2, b2);
+        }
+    }
     // Channels of units u..u+15 as 16-bit lanes in unit order, each sample
     // times S (a power of two up to 64): the channel pairs are gathered
     // interleaved, and one byte multiply-add with (S, 0) or (0, S) widens
@@ -572,24 +608,8 @@ struct Layout {
         }
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
-                constexpr int bytes = 8 * D.bpu[s];
-                constexpr Mask32 m = sortMask<D>(s, true);
-                const uint8_t* lo = p[s] + u * D.bpu[s];
-                __m256i v[4];
-                staticFor<bytes / 16>(
-                    [&](auto k) { v[k] = shuffleBy<m>(loadLanes<16>(lo + 16 * k, lo + bytes + 16 * k)); });
-                __m256i pr[4];  // local channel pairs (0, 1), (2, 3), ..., interleaved
-                if constexpr (D.bpu[s] == 4) {
-                    pr[0] = _mm256_unpacklo_epi64(v[0], v[1]);
-                    pr[1] = _mm256_unpackhi_epi64(v[0], v[1]);
-                } else {
-                    const __m256i a = _mm256_unpacklo_epi32(v[0], v[1]), a2 = _mm256_unpackhi_epi32(v[0], v[1]);
-                    const __m256i b = _mm256_unpacklo_epi32(v[2], v[3]), b2 = _mm256_unpackhi_epi32(v[2], v[3]);
-                    pr[0] = _mm256_unpacklo_epi64(a, b);
-                    pr[1] = _mm256_unpackhi_epi64(a, b);
-                    pr[2] = _mm256_unpacklo_epi64(a2, b2);
-                    pr[3] = _mm256_unpackhi_epi64(a2, b2);
-                }
+                __m256i pr[4];
+                localPairs<s, true>(p, u, pr);
                 staticFor<kChannels>([&](auto c) {
                     constexpr int j = localChannel<D>(s, c);
                     if constexpr (j >= 0) out[c] = _mm256_maddubs_epi16(pr[j / 2], j % 2 ? odd : even);
@@ -622,24 +642,8 @@ struct Layout {
         }
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
-                constexpr int bytes = 8 * D.bpu[s];
-                constexpr Mask32 m = sortMask<D>(s);
-                const uint8_t* lo = p[s] + u * D.bpu[s];
-                __m256i v[4];
-                staticFor<bytes / 16>(
-                    [&](auto k) { v[k] = shuffleBy<m>(loadLanes<16>(lo + 16 * k, lo + bytes + 16 * k)); });
-                __m256i pr[4];  // local channel pairs (0, 1), (2, 3), ...
-                if constexpr (D.bpu[s] == 4) {
-                    pr[0] = _mm256_unpacklo_epi32(v[0], v[1]);
-                    pr[1] = _mm256_unpackhi_epi32(v[0], v[1]);
-                } else {
-                    const __m256i a = _mm256_unpacklo_epi16(v[0], v[1]), a2 = _mm256_unpackhi_epi16(v[0], v[1]);
-                    const __m256i b = _mm256_unpacklo_epi16(v[2], v[3]), b2 = _mm256_unpackhi_epi16(v[2], v[3]);
-                    pr[0] = _mm256_unpacklo_epi32(a, b);
-                    pr[1] = _mm256_unpackhi_epi32(a, b);
-                    pr[2] = _mm256_unpacklo_epi32(a2, b2);
-                    pr[3] = _mm256_unpackhi_epi32(a2, b2);
-                }
+                __m256i pr[4];
+                localPairs<s, false>(p, u, pr);
                 staticFor<kChannels>([&](auto c) {
                     constexpr int j = localChannel<D>(s, c);
                     if constexpr (j >= 0) {
