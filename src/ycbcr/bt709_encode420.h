@@ -145,8 +145,8 @@ private:
             // Counted in blocks, so that every address is one scaled index.
             std::ptrdiff_t i = 0;
             for (; 2 * i + 32 <= vectorEnd; i += 16) {
-                prefetch(n0 + 2 * i * Ch);
-                prefetch(n1 + 2 * i * Ch);
+                simd::prefetchLines<32 * Ch>(n0 + 2 * i * Ch);
+                simd::prefetchLines<32 * Ch>(n1 + 2 * i * Ch);
                 step<32, Stream>(s0, s1, d, 2 * i);
             }
             std::ptrdiff_t x = 2 * i;
@@ -170,12 +170,6 @@ private:
         return Rule::kClamp ? _mm256_min_epu8(_mm256_max_epu8(v, _mm256_set1_epi8(1)),
                                               _mm256_set1_epi8(char(254)))
                             : v;
-    }
-
-    // The cache lines of 32 pixels from p.
-    static void prefetch(const uint8_t* p) {
-        for (int o = 0; o < 32 * Ch; o += 64)
-            _mm_prefetch(reinterpret_cast<const char*>(p + o), _MM_HINT_T0);
     }
 
     template <bool Stream>

@@ -15,6 +15,7 @@
 
 #include "ycbcr/bt709_enc_simd.h"
 #include "ycbcr/coefficients.h"
+#include "ycbcr/encode_simd.h"
 
 namespace vok::enc420 {
 
@@ -78,24 +79,10 @@ VOK_ENC420_INLINE void storeBytes(uint8_t* p, __m256i v, int n) {
     }
 }
 
-// Asks for the source bytes kPrefetchAhead bytes past a block. Large frames
-// come from memory, and the hint starts those loads early enough for memory
-// and arithmetic to overlap (about 1.4 times the speed on 4K frames). A
-// prefetch never faults, so running past the image is harmless; the address
-// is formed as an integer for that reason.
+// How far past a block its source is asked for (simd::prefetchLines). Large
+// frames come from memory, and the hint starts those loads early enough for
+// memory and arithmetic to overlap (about 1.4 times the speed on 4K frames).
 inline constexpr int kPrefetchAhead = 1536;
-template <class L>
-inline void prefetchBlock(const uint8_t* p) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p) + kPrefetchAhead;
-    for (int k = 0; k < 32 * L::bpp; k += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(a + uintptr_t(k)), _MM_HINT_T0);
-}
-
-// The cache lines of the 32 pixels at p.
-template <class L>
-inline void prefetchRow(const uint8_t* p) {
-    for (int k = 0; k < 32 * L::bpp; k += 64) _mm_prefetch(reinterpret_cast<const char*>(p + k), _MM_HINT_T0);
-}
 
 // ---- deinterleave ------------------------------------------------------
 

@@ -213,8 +213,8 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                 const std::ptrdiff_t vecCells = vec / 2;
                 std::ptrdiff_t c = 0;
                 for (; c + 16 <= vecCells; c += 16) {
-                    prefetchRow<L>(n0 + 2 * c * L::bpp);
-                    prefetchRow<L>(n1 + 2 * c * L::bpp);
+                    simd::prefetchLines<32 * L::bpp>(n0 + 2 * c * L::bpp);
+                    simd::prefetchLines<32 * L::bpp>(n1 + 2 * c * L::bpp);
                     block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
                 }
                 std::ptrdiff_t i = 2 * c;
@@ -227,8 +227,8 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                 if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
             } else {
                 for (; x + 32 <= vec; x += 32) {
-                    prefetchBlock<L>(s0 + x * L::bpp);
-                    prefetchBlock<L>(s1 + x * L::bpp);
+                    simd::prefetchLines<32 * L::bpp>(s0 + x * L::bpp, kPrefetchAhead);
+                    simd::prefetchLines<32 * L::bpp>(s1 + x * L::bpp, kPrefetchAhead);
                     block420<L, Rule, Out>(rule, s0, s1, r, x, 32);
                 }
                 if (x < vec) block420<L, Rule, Out>(rule, s0, s1, r, x, vec - x);
@@ -271,8 +271,8 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
         };
         int x = 0;
         for (; x + 64 <= vec; x += 64) {
-            prefetchBlock<L>(s + x * L::bpp);
-            prefetchBlock<L>(s + (x + 32) * L::bpp);
+            simd::prefetchLines<32 * L::bpp>(s + x * L::bpp, kPrefetchAhead);
+            simd::prefetchLines<32 * L::bpp>(s + (x + 32) * L::bpp, kPrefetchAhead);
             block(x, 64);
         }
         if (x + 32 <= vec) {

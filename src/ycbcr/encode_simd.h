@@ -202,6 +202,15 @@ inline __m256i loadHalves(const uint8_t* lo, const uint8_t* hi) {
 }
 inline void store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
+// Asks for every 64-byte line of the Bytes bytes that lie `ahead` bytes past
+// p. A prefetch never faults, so running past the image is harmless; the
+// address is formed as an integer for that reason.
+template <int Bytes>
+inline void prefetchLines(const uint8_t* p, std::ptrdiff_t ahead = 0) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p) + uintptr_t(ahead);
+    for (int k = 0; k < Bytes; k += 64) _mm_prefetch(reinterpret_cast<const char*>(a + uintptr_t(k)), _MM_HINT_T0);
+}
+
 // Whole-block stores: plain, or with Stream non-temporal 16-byte stores (p
 // 16-byte aligned) that skip reading the lines first, for destinations too
 // large to stay in the caches. The bytes written are the same.

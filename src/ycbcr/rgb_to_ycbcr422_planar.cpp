@@ -57,7 +57,7 @@ void blocksBgra422(const enc420::Truncating& rule, const uint8_t* s, uint8_t* co
     // Counted in pairs, so that every address is one scaled index.
     std::ptrdiff_t i = 0;
     for (; 2 * i + 32 <= blockEnd; i += 16) {
-        prefetchBlock<Bgr4>(s + 8 * i);
+        simd::prefetchLines<32 * Bgr4::bpp>(s + 8 * i, kPrefetchAhead);
         block(2 * i, 32);
     }
     if (2 * i < blockEnd) block(2 * i, int(blockEnd - 2 * i));

@@ -29,15 +29,6 @@ void rowRGBToYCbCr(const uint8_t* const* s, uint8_t* const* d, int width, int ve
     exactTail<Reader, Writer>(s, d, vectorEnd, width);
 }
 
-// Asks for the two cache lines of the block 16 blocks ahead. A prefetch never
-// faults, so running past the row is harmless; the address is formed as an
-// integer for that reason.
-inline void prefetchAhead(const uint8_t* p) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p) + 2048;
-    _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(a + 64), _MM_HINT_T0);
-}
-
 // The four-byte source to planes: whole 32-pixel blocks from the 16-bit
 // samples of loadC4Neg (no byte-vector detour), the source asked for ahead, a
 // last partial block and the exact tail as rowRGBToYCbCr.
@@ -50,7 +41,7 @@ void rowAC4ToPlanes(const uint8_t* const* s, uint8_t* const* d, int width, int v
     const __m256i* k = bt601::block444Consts();
     int x = 0;
     for (; x + 32 <= vectorEnd; x += 32) {
-        prefetchAhead(src + 4 * x);
+        prefetchLines<128>(src + 4 * x, 2048);  // the block 16 blocks ahead
         Neg16 a, b;
         loadC4Neg<OrderRGB>(src + 4 * x, a, b);
         const Ycc444 v = bt601::block444Neg(a, b, k);

@@ -589,18 +589,23 @@ struct Layout {
         }
     }
     // Channels of units u..u+15 as 16-bit lanes in unit order, each sample
-    // times S (a power of two up to 64): the channel pairs are gathered
-    // interleaved, and one byte multiply-add with (S, 0) or (0, S) widens
-    // and scales each channel.
-    template <int S>
+    // times S (a power of two up to 64). S = 1: the channel pairs are
+    // gathered into the low and high 8 bytes of each lane and widened by
+    // byte interleaves with zero; otherwise they are gathered interleaved,
+    // and one byte multiply-add with (S, 0) or (0, S) widens and scales each
+    // channel.
+    template <int S = 1>
     VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
-        static_assert(S > 1 && S <= 64 && (S & (S - 1)) == 0);
+        static_assert(S >= 1 && S <= 64 && (S & (S - 1)) == 0);
+        constexpr bool kScaled = S > 1;
         constexpr int kPairs = (kChannels + 1) / 2;
         const __m256i even = _mm256_set1_epi16(S), odd = _mm256_set1_epi16(S << 8);
         prefetchWide(p, u);
-        auto plane = [&](int c) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[D.ch[c].s] + u));
-            return _mm256_slli_epi16(_mm256_cvtepu8_epi16(x), __builtin_ctz(S));
+        // Channel J (0 or 1) of a gathered pair register.
+        auto widen = [&](__m256i reg, auto j) {
+            if constexpr (kScaled) return _mm256_maddubs_epi16(reg, j ? odd : even);
+            else if constexpr (j == 0) return _mm256_unpacklo_epi8(reg, _mm256_setzero_si256());
+            else return _mm256_unpackhi_epi8(reg, _mm256_setzero_si256());
         };
         if constexpr (pixelPairs3<D>()) {
             loadPixelPairs3(p, u, even, odd, out);
@@ -609,10 +614,10 @@ struct Layout {
         if constexpr (pairsLocal<D>()) {
             staticFor<kStreams>([&](auto s) {
                 __m256i pr[4];
-                localPairs<s, true>(p, u, pr);
+                localPairs<s, kScaled>(p, u, pr);
                 staticFor<kChannels>([&](auto c) {
                     constexpr int j = localChannel<D>(s, c);
-                    if constexpr (j >= 0) out[c] = _mm256_maddubs_epi16(pr[j / 2], j % 2 ? odd : even);
+                    if constexpr (j >= 0) out[c] = widen(pr[j / 2], std::integral_constant<int, j % 2>{});
                 });
             });
             return;
@@ -620,56 +625,18 @@ struct Layout {
         __m256i raw[kStreams][4];
         loadStreams(p, u, raw);
         staticFor<kPairs>([&](auto q) {
-            const __m256i reg = gatherPair<decltype(q)::value, true>(raw);
-            staticFor<2>([&](auto j) {
-                constexpr int c = 2 * q + j;
-                if constexpr (c < kChannels) {
-                    if constexpr (D.bpu[D.ch[c].s] == 1)
-                        out[c] = plane(c);
-                    else
-                        out[c] = _mm256_maddubs_epi16(reg, j ? odd : even);
-                }
-            });
-        });
-    }
-    // Channels of units u..u+15 as 16-bit lanes in unit order.
-    VOK_YUV_STEP_INLINE static void load(const SrcPtrs& p, std::ptrdiff_t u, H* out) {
-        constexpr int kPairs = (kChannels + 1) / 2;
-        prefetchWide(p, u);
-        if constexpr (pixelPairs3<D>()) {
-            loadPixelPairs3(p, u, _mm256_set1_epi16(1), _mm256_set1_epi16(1 << 8), out);
-            return;
-        }
-        if constexpr (pairsLocal<D>()) {
-            staticFor<kStreams>([&](auto s) {
-                __m256i pr[4];
-                localPairs<s, false>(p, u, pr);
-                staticFor<kChannels>([&](auto c) {
-                    constexpr int j = localChannel<D>(s, c);
-                    if constexpr (j >= 0) {
-                        if constexpr (j % 2 == 0)
-                            out[c] = _mm256_unpacklo_epi8(pr[j / 2], _mm256_setzero_si256());
-                        else
-                            out[c] = _mm256_unpackhi_epi8(pr[j / 2], _mm256_setzero_si256());
-                    }
-                });
-            });
-            return;
-        }
-        __m256i raw[kStreams][4];
-        loadStreams(p, u, raw);
-        staticFor<kPairs>([&](auto q) {
-            const __m256i reg = gatherPair<decltype(q)::value, false>(raw);
+            const __m256i reg = gatherPair<decltype(q)::value, kScaled>(raw);
             staticFor<2>([&](auto j) {
                 constexpr int c = 2 * q + j;
                 if constexpr (c < kChannels) {
                     constexpr int s = D.ch[c].s;
-                    if constexpr (D.bpu[s] == 1)
-                        out[c] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p[s] + u)));
-                    else if constexpr (j == 0)
-                        out[c] = _mm256_unpacklo_epi8(reg, _mm256_setzero_si256());
-                    else
-                        out[c] = _mm256_unpackhi_epi8(reg, _mm256_setzero_si256());
+                    if constexpr (D.bpu[s] == 1) {
+                        const __m256i x =
+                            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p[s] + u)));
+                        out[c] = kScaled ? _mm256_slli_epi16(x, __builtin_ctz(S)) : x;
+                    } else {
+                        out[c] = widen(reg, j);
+                    }
                 }
             });
         });
