@@ -39,19 +39,13 @@ inline __m256i chromaQ16(__m256i r, __m256i g, __m256i b, const Weights3& w) {
     return _mm256_srli_epi16(_mm256_add_epi16(t, epi16(16448)), 7);
 }
 
-// The three terms of one output sample, weights w in Q16 of 128 v, on the
-// negated samples of simd::Neg7 (each term truncated on its own as before:
-// the luma terms floor(w' R / 256) of the Q15 weights w' are the Q16 terms of
-// 2 w').
-inline __m256i termsNeg7(__m256i r, __m256i g, __m256i b, const Weights3& w) {
-    using namespace simd;
-    return add3(termNeg7(r, w.r), termNeg7(g, w.g), termNeg7(b, w.b));
-}
+// Luma weights in Q16 of 128 v for simd::termNeg7 (each term truncated on
+// its own as before: the luma terms floor(w' R / 256) of the Q15 weights w'
+// are the Q16 terms of 2 w').
 inline constexpr Weights3 kLumaQ16of7 = {2 * ycc::Bt601LumaQ15.r, 2 * ycc::Bt601LumaQ15.g, 2 * ycc::Bt601LumaQ15.b};
 
-// The factor of termNeg7 for a weight k.
-constexpr int termNeg7Factor(int k) { return k > 32767 ? 65536 - k : -k; }
 namespace detail {
+using simd::termNeg7Factor;
 // block444Neg's constants: the nine factors (Y, Cb, Cr rows), the rounding
 // multiplier 256, the byte offsets 16 and 0x80.
 inline constexpr simd::Lanes16 kBlock444Consts[12] = {
@@ -74,22 +68,15 @@ inline simd::Ycc444 block444Neg(const simd::Neg16& a, const simd::Neg16& b, cons
     using namespace simd;
     // Output row o: termNeg7 with the factors k[3o..3o+2] (W: the weights, for which take the sub form).
     const auto terms = [&](const Neg16& p, int o, const Weights3& w) {
-        const auto term = [&](__m256i n, int i, int wi) {
-            const __m256i t = _mm256_mulhi_epi16(n, _mm256_load_si256(k + 3 * o + i));
-            return wi > 32767 ? _mm256_sub_epi16(t, n) : t;
-        };
+        const auto term = [&](__m256i n, int i, int wi) { return termNeg7(n, _mm256_load_si256(k + 3 * o + i), wi); };
         return add3(term(p.r, 0, w.r), term(p.g, 1, w.g), term(p.b, 2, w.b));
     };
-    const auto pack = [&](bool isSigned, __m256i ta, __m256i tb) {
-        const __m256i r = _mm256_load_si256(k + 9);
-        const __m256i x = _mm256_mulhrs_epi16(ta, r), y = _mm256_mulhrs_epi16(tb, r);
-        return isSigned ? _mm256_packs_epi16(x, y) : _mm256_packus_epi16(x, y);
-    };
     const auto& f = Bt601StudioForward;
-    const __m256i flip = _mm256_load_si256(k + 11);
-    return {_mm256_add_epi8(pack(false, terms(a, 0, kLumaQ16of7), terms(b, 0, kLumaQ16of7)), _mm256_load_si256(k + 10)),
-            _mm256_xor_si256(pack(true, terms(a, 1, f.cb), terms(b, 1, f.cb)), flip),
-            _mm256_xor_si256(pack(true, terms(a, 2, f.cr), terms(b, 2, f.cr)), flip)};
+    const __m256i r256 = _mm256_load_si256(k + 9), flip = _mm256_load_si256(k + 11);
+    return {_mm256_add_epi8(packQ7<false>(terms(a, 0, kLumaQ16of7), terms(b, 0, kLumaQ16of7), r256),
+                            _mm256_load_si256(k + 10)),
+            _mm256_xor_si256(packQ7<true>(terms(a, 1, f.cb), terms(b, 1, f.cb), r256), flip),
+            _mm256_xor_si256(packQ7<true>(terms(a, 2, f.cr), terms(b, 2, f.cr), r256), flip)};
 }
 // The same of 32 pixels as byte vectors: set a the even pixels, b the odd.
 inline simd::Ycc444 block444(const simd::Rgb8& p) {

@@ -101,9 +101,11 @@ struct Neg16 { __m256i r, g, b; };
 // floor(128 v k / 2^16) from n = -128 v, for a weight -32767 <= k <= 65535:
 // the high half of n times -k, or, for k above 32767, of n times 65536 - k
 // minus n (floor(128 v (65536 - m) / 2^16) = 128 v + floor(-128 v m / 2^16)).
-inline __m256i termNeg7(__m256i n, int k) {
-    if (k > 32767) return _mm256_sub_epi16(_mm256_mulhi_epi16(n, epi16(65536 - k)), n);
-    return _mm256_mulhi_epi16(n, epi16(-k));
+// factor: termNeg7Factor(k) in every lane.
+constexpr int termNeg7Factor(int k) { return k > 32767 ? 65536 - k : -k; }
+inline __m256i termNeg7(__m256i n, __m256i factor, int k) {
+    const __m256i t = _mm256_mulhi_epi16(n, factor);
+    return k > 32767 ? _mm256_sub_epi16(t, n) : t;
 }
 // Joins even and odd 15-bit sums t (t + c below 2^15) into the bytes (t + c) >> 7
 // in pixel order: the odd sums doubled put their result in the high byte.
@@ -118,9 +120,8 @@ inline __m256i joinQ7(__m256i te, __m256i to, __m256i c) {
 // (t + 64) >> 7 of even and odd 15-bit sums t (signed, -16448 <= t < 32704)
 // as bytes in pack order: the rounded high half of t * 256 is exactly that
 // shift; Signed results (-128..127) pack with signed saturation, the others
-// (0..255) unsigned. Nothing saturates.
-template <bool Signed> inline __m256i packQ7(__m256i te, __m256i to) {
-    const __m256i k = epi16(256);
+// (0..255) unsigned. Nothing saturates. k: 256 in every lane.
+template <bool Signed> inline __m256i packQ7(__m256i te, __m256i to, __m256i k = epi16(256)) {
     const __m256i e = _mm256_mulhrs_epi16(te, k), o = _mm256_mulhrs_epi16(to, k);
     return Signed ? _mm256_packs_epi16(e, o) : _mm256_packus_epi16(e, o);
 }
