@@ -129,6 +129,14 @@ const bool registered = [] {
     auto ycbcr = [](const char* op, std::vector<PlaneShape> src, std::vector<PlaneShape> dst, Call call) {
         reg(op, std::move(src), std::move(dst), std::move(call), "ycbcr");
     };
+    ycbcr("RGBToYUV_8u_C3R", {kRgb}, {kRgb},
+          [](Frame& f) { vokiRGBToYCbCr_8u_C3R(f.s[0], f.ss[0], f.d[0], f.ds[0], f.size); });
+    ycbcr("RGBToYUV_8u_AC4R", {kRgba}, {kRgba},
+          [](Frame& f) { vokiRGBToYCbCr_8u_AC4R(f.s[0], f.ss[0], f.d[0], f.ds[0], f.size); });
+    ycbcr("RGBToYUV_8u_C3P3R", {kRgb}, {kPlane, kPlane, kPlane},
+          [](Frame& f) { vokiRGBToYCbCr_8u_C3P3R(f.s[0], f.ss[0], f.d.data(), f.ds[0], f.size); });
+    ycbcr("RGBToYUV_8u_P3R", {kPlane, kPlane, kPlane}, {kPlane, kPlane, kPlane},
+          [](Frame& f) { vokiRGBToYCbCr_8u_P3R(f.s.data(), f.ss[0], f.d.data(), f.ds[0], f.size); });
     ycbcr("YUVToRGB_8u_C3R", {kRgb}, {kRgb},
           [](Frame& f) { vokiYCbCrToRGB_8u_C3R(f.s[0], f.ss[0], f.d[0], f.ds[0], f.size); });
     ycbcr("YUVToRGB_8u_AC4R", {kRgba}, {kRgba},
@@ -143,6 +151,12 @@ const bool registered = [] {
           [](Frame& f) { vokiYCbCr422ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
     ycbcr("YUV422ToRGB_8u_P3C3", {kPlane, kC422, kC422}, {kRgb},
           [](Frame& f) { vokiYCbCr422ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
+    ycbcr("RGBToYUV422_8u_C3C2R", {kRgb}, {kPacked422},
+          [](Frame& f) { vokiRGBToYCbCr422_8u_C3C2R(f.s[0], f.ss[0], f.d[0], f.ds[0], f.size); });
+    ycbcr("RGBToYUV422_8u_C3P3R", {kRgb}, {kPlane, kC422, kC422},
+          [](Frame& f) { vokiRGBToYCbCr422_8u_C3P3R(f.s[0], f.ss[0], f.d.data(), f.ds.data(), f.size); });
+    ycbcr("RGBToYUV422_8u_C3P3", {kRgb}, {kPlane, kC422, kC422},
+          [](Frame& f) { vokiRGBToYCbCr422_8u_C3P3R(f.s[0], f.ss[0], f.d.data(), f.ds.data(), f.size); });
     ycbcr("RGBToYUV420_8u_C3P3R", {kRgb}, {kPlane, kC420, kC420},
           [](Frame& f) { vokiRGBToYCbCr420_8u_C3P3R(f.s[0], f.ss[0], f.d.data(), f.ds.data(), f.size); });
     ycbcr("RGBToYUV420_8u_C3P3", {kRgb}, {kPlane, kC420, kC420},
@@ -153,6 +167,8 @@ const bool registered = [] {
           [](Frame& f) { vokiYCbCr420ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
     ycbcr("YUV420ToRGB_8u_P3C3", {kPlane, kC420, kC420}, {kRgb},
           [](Frame& f) { vokiYCbCr420ToRGB_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
+    ycbcr("YUV420ToRGB_8u_P3AC4R", {kPlane, kC420, kC420}, {kRgba},
+          [](Frame& f) { vokiYCbCr420ToBGR_8u_P3C4R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size, 0); });
     ycbcr("YUV420ToBGR_8u_P3C3R", {kPlane, kC420, kC420}, {kRgb},
           [](Frame& f) { vokiYCbCr420ToBGR_8u_P3C3R(f.s.data(), f.ss.data(), f.d[0], f.ds[0], f.size); });
     return true;
