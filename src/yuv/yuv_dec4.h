@@ -150,9 +150,17 @@ template <int Rows, Store S = Store::Plain>
 inline void cellSpan(const uint8_t* const (&y)[Rows], const uint8_t* u, const uint8_t* v, uint8_t* const (&d)[Rows],
                      std::ptrdiff_t cells) {
     std::ptrdiff_t k = 0;
-    for (; k + 16 <= cells; k += 16) {
-        const Terms t = cellTerms(u + k, v + k);
+    if (cells >= 16) {
+        // The terms of each step are formed while the step before it is
+        // stored, so that its pixels need not wait for them.
+        Terms t = cellTerms(u, v);
+        for (; k + 32 <= cells; k += 16) {
+            const Terms next = cellTerms(u + k + 16, v + k + 16);
+            for (int r = 0; r < Rows; ++r) row32<S>(y[r] + 2 * k, t, d[r] + 8 * k);
+            t = next;
+        }
         for (int r = 0; r < Rows; ++r) row32<S>(y[r] + 2 * k, t, d[r] + 8 * k);
+        k += 16;
     }
     if (k < cells) {
         const uint8_t* yk[Rows];
