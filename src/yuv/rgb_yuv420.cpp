@@ -3,6 +3,7 @@
 // read nor written, and the call then returns StatusSizeNotMultiple.
 // Encoders form each block's chroma from the sums of its four samples and of
 // its four unshifted lumas; decoders give all four pixels the block's chroma.
+#include "yuv/yuv_dec4.h"
 #include "yuv/yuv_kernels.h"
 
 namespace vok::yuv {
@@ -37,7 +38,6 @@ constexpr auto quadDecoder(Dec dec) {
 }
 constexpr auto decY2B = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
 constexpr auto decY2A = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13A, o); };
-constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
 constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 0, 0, 0>(y, u, v, o); };
 constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
     decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o);
@@ -236,13 +236,19 @@ void q5_innerYUV420ToRGB_8u_P3R(const uint8_t* y0, const uint8_t* y1, const uint
     const QuadPlanes3::DstPtrs d = {r0, g0, b0, r0 + dstStride, g0 + dstStride, b0 + dstStride};
     runUnits<QuadYuvPlanes, QuadPlanes3>({y0, y1, u, v}, d, 0, n, quadDecoder<3>(decQ16A));
 }
-// Blocks 0 .. (n & ~1) - 1 by the Y16 recipe, an odd last one by rounded Q16.
+namespace {
+// Blocks 0 .. (n & ~1) - 1 by the Y16 recipe, an odd last one by rounded
+// Q16; the block steps store by S.
+template <dec4::Store S>
+void decodeRgbaBand(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0,
+                    uint8_t* d1, int n) {
+    dec4::cellSpan<2, S>({y0, y1}, u, v, {d0, d1}, n & ~1);
+    if (n & 1) runUnits<QuadYuvPlanes, QuadPix4>({y0, y1, u, v}, {d0, d1}, n - 1, n, quadDecoder<4>(decQ16ARound));
+}
+}  // namespace
 void q5_innerYUV420ToRGB_8u_P3AC4R(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                                    uint8_t* d0, uint8_t* d1, int n) {
-    const QuadYuvPlanes::SrcPtrs s = {y0, y1, u, v};
-    const QuadPix4::DstPtrs d = {d0, d1};
-    runUnits<QuadYuvPlanes, QuadPix4>(s, d, 0, n & ~1, quadDecoder<4>(decY16));
-    runUnits<QuadYuvPlanes, QuadPix4>(s, d, n & ~1, n, quadDecoder<4>(decQ16ARound));
+    decodeRgbaBand<dec4::Store::Plain>(y0, y1, u, v, d0, d1, n);
 }
 
 namespace {
@@ -485,8 +491,10 @@ StatusCode q5_vokiYUV420ToRGB_8u_P3AC4R(const uint8_t* const src[3], const int32
     if (const StatusCode st =
             checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], srcStrides); }))
         return st;
-    decodeBands(src, srcStrides, dst, dstStride, size.width >> 1, size.height >> 1,
-                q5_innerYUV420ToRGB_8u_P3AC4R);
+    const int n = size.width >> 1, bands = size.height >> 1;
+    dec4::withStore(dst, dstStride, int64_t(16) * n * bands, [&](auto store) {
+        decodeBands(src, srcStrides, dst, dstStride, n, bands, decodeRgbaBand<decltype(store)::value>);
+    });
     return gridStatus(size);
 }
 

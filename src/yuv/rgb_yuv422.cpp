@@ -6,6 +6,7 @@
 // at least 256 pixels and even width as one long row.
 #include <type_traits>
 
+#include "yuv/yuv_dec4.h"
 #include "yuv/yuv_kernels.h"
 
 namespace vok::yuv {
@@ -37,7 +38,6 @@ constexpr auto pairDecoder(Dec dec) {
     });
 }
 constexpr auto decY2 = [](auto y, auto u, auto v, auto* o) { decBlockY2(y, u, v, InvQ13B, o); };
-constexpr auto decY16 = [](auto y, auto u, auto v, auto* o) { decBlockY16(y, u, v, o); };
 constexpr auto decQ16A = [](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 0, 0, 0>(y, u, v, o); };
 constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
     decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o);
@@ -158,10 +158,21 @@ void q5_innerYUV422ToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[
     }
 }
 
-void q5_innerYUV422ToRGB_8u_P3AC4R(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
-    pairsRow<PairYuvPlanes, PairPix4>({src[0], src[1], src[2]}, {dst}, width, width & ~3,
-                                      pairDecoder<4>(decY16), pairDecoder<4>(decQ16A));
+namespace {
+// Pairs below width & ~3 by the Y16 block recipe, one more pair and an odd
+// last pixel by Q16; the block steps store by S.
+template <dec4::Store S>
+void decodeRgbaRow(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
+    const std::ptrdiff_t blockPairs = (width & ~3) >> 1;
+    dec4::cellSpan<1, S>({src[0]}, src[1], src[2], {dst}, blockPairs);
+    runUnits<PairYuvPlanes, PairPix4>({src[0], src[1], src[2]}, {dst}, blockPairs, width >> 1,
+                                      pairDecoder<4>(decQ16A));
     if (width & 1) oddPixelDecode<4>(src, dst, width, decQ16A);
+}
+}  // namespace
+
+void q5_innerYUV422ToRGB_8u_P3AC4R(const uint8_t* const src[3], uint8_t* dst, std::ptrdiff_t width) {
+    decodeRgbaRow<dec4::Store::Plain>(src, dst, width);
 }
 
 namespace {
@@ -265,8 +276,10 @@ void q5_myYUV422ToRGB_8u_P3R(const uint8_t* const src[3], const int32_t srcStrid
 
 void q5_myYUV422ToRGB_8u_P3AC4R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
                                 int32_t dstStride, int w, int h) {
-    forRows(h, [&](int y) {
-        q5_innerYUV422ToRGB_8u_P3AC4R(rows(src, srcStrides, y).data(), rowAt(dst, dstStride, y), w);
+    dec4::withStore(dst, dstStride, int64_t(4) * w * h, [&](auto store) {
+        forRows(h, [&](int y) {
+            decodeRgbaRow<decltype(store)::value>(rows(src, srcStrides, y).data(), rowAt(dst, dstStride, y), w);
+        });
     });
 }
 
