@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "yuv/yuv_kernels.h"
+#include "yuv/yuv_sub_enc.h"
 
 namespace vok::yuv {
 namespace {
@@ -17,7 +18,6 @@ using PairPlanes3 = Layout<kPairPlanes3>;
 using PairYuvPlanes = Layout<kPairYuvPlanes>;
 using PairYuyv = Layout<kPairYuyv>;
 
-constexpr auto pairRound = wide([](const auto* in, auto* out) { encPairRound(in, out); });
 constexpr auto pairScaled = wide([](const auto* in, auto* out) { encPairScaled(in, out); });
 template <int RT>
 constexpr auto pairSplit = wide([](const auto* in, auto* out) { encPairSplit(in, RT, out); });
@@ -65,8 +65,24 @@ inline void oddPixelDiffQ15(int32_t r, int32_t g, int32_t b, uint8_t* const dst[
 
 }  // namespace
 
-void q5_innerRGBToYUV422_8u_C3C2R(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
-    pairsRow<PairPix3, PairYuyv>({src}, {dst}, width, width & ~15, pairSplit<1>, pairQ16<32768, 32768>);
+namespace {
+// A C3 encoder row: the block part [0, width & ~15) by the 32-pixel steps of
+// rule, stored by put; the pair part up to width & ~1 by pair. NT as in
+// runUnits, for the block part.
+template <class DL, bool NT, class Rule, class Put, class P>
+inline void c3PairsRow(const uint8_t* src, const typename DL::DstPtrs& d, std::ptrdiff_t width, const Rule& rule,
+                       const Put& put, P pair) {
+    const std::ptrdiff_t blockPairs = (width & ~15) >> 1;
+    sub::pairSteps<NT>(src, blockPairs, rule, put);
+    runUnits<PairPix3, DL>({src}, d, blockPairs, width >> 1, pair);
+}
+
+template <bool NT>
+void encodeYuyvRow(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
+    c3PairsRow<PairYuyv, NT>(
+        src, {dst}, width, sub::PairSplit<1>{},
+        [dst](std::ptrdiff_t k, const sub::Out& o, auto half) { sub::putYuyv<half(), NT>(dst, k, o); },
+        pairQ16<32768, 32768>);
     if (width & 1) {
         const uint8_t* p = src + 3 * (width - 1);
         int32_t o[3];
@@ -76,22 +92,38 @@ void q5_innerRGBToYUV422_8u_C3C2R(const uint8_t* src, uint8_t* dst, std::ptrdiff
     }
 }
 
-void q5_innerRGBToYUV422_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
-    pairsRow<PairPix3, PairYuvPlanes>({src}, {dst[0], dst[1], dst[2]}, width, width & ~15, pairSplit<0>,
-                                      pairQ16<0, 65535>);
+// The C3 to planes kernels: block rule, then pair form, then the odd pixel.
+template <bool NT, class Rule, class P>
+void encodePlanesRow(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width, const Rule& rule, P pair) {
+    uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+    c3PairsRow<PairYuvPlanes, NT>(
+        src, {d[0], d[1], d[2]}, width, rule,
+        [&d](std::ptrdiff_t k, const sub::Out& o, auto half) { sub::putPlanes<half(), NT>(d, k, o); }, pair);
     if (width & 1) {
         const uint8_t* p = src + 3 * (width - 1);
         oddPixelDiffQ15<16383, 32767>(p[0], p[1], p[2], dst, width);
     }
 }
+template <bool NT>
+void encodeSplitRow(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
+    encodePlanesRow<NT>(src, dst, width, sub::PairSplit<0>{}, pairQ16<0, 65535>);
+}
+template <bool NT>
+void encodeRoundRow(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
+    encodePlanesRow<NT>(src, dst, width, sub::PairRound{}, pairSplit<0>);
+}
+}  // namespace
+
+void q5_innerRGBToYUV422_8u_C3C2R(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
+    encodeYuyvRow<false>(src, dst, width);
+}
+
+void q5_innerRGBToYUV422_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
+    encodeSplitRow<false>(src, dst, width);
+}
 
 void q5_inner_W2_RGBToYUV422_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
-    pairsRow<PairPix3, PairYuvPlanes>({src}, {dst[0], dst[1], dst[2]}, width, width & ~15, pairRound,
-                                      pairSplit<0>);
-    if (width & 1) {
-        const uint8_t* p = src + 3 * (width - 1);
-        oddPixelDiffQ15<16383, 32767>(p[0], p[1], p[2], dst, width);
-    }
+    encodeRoundRow<false>(src, dst, width);
 }
 
 void q5_innerRGBToYUV422_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], std::ptrdiff_t width) {
