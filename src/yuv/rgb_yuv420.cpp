@@ -4,6 +4,7 @@
 // Encoders form each block's chroma from the sums of its four samples and of
 // its four unshifted lumas; decoders give all four pixels the block's chroma.
 #include "yuv/yuv_kernels.h"
+#include "yuv/yuv_sub_enc.h"
 
 namespace vok::yuv {
 namespace {
@@ -53,7 +54,8 @@ void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_
                    int n) {
     const QuadPix3::SrcPtrs s = {row0, row1};
     const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
-    runUnits<QuadPix3, QuadYuvPlanes, NT>(s, d, 0, n & ~3, quadRound);
+    const std::ptrdiff_t b = sub::quadSteps<NT>(row0, row1, y0, y1, u, v, n & ~3);
+    runUnits<QuadPix3, QuadYuvPlanes>(s, d, b, n & ~3, quadRound);
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<RY>);
 }
 // Constants of bgraDiffSteps, read as memory operands: held in registers

@@ -158,27 +158,24 @@ struct PairSplit {
 
 // 64 times the rounded luma, L = r(4899 R / 256) + r(9617 G / 256) +
 // r(1868 B / 256) with r(x) = floor(x + 1/2), of the even and the odd pixels
-// of 32 pixels given as planes. Each term comes from (X - 128) << 8, the byte
-// X ^ 128 read as signed in the high byte (shifted there for the even pixel,
-// masked for the odd one): for the odd weights k the high half of its product
-// with k is floor((X - 128) k / 256) = r(k X / 256) - (k + 1) / 2, for the
-// even weight the rounded high half with k / 2 is r(k X / 256) - k / 2. The
-// halves are added back as one constant.
+// of 32 pixels given as planes. r(k X / 256) is the rounded high half of
+// (64 X) * 2k (2k fits 16 bits), and one byte multiply-add of the pair's
+// bytes with (64, 0) or (0, 64) gives 64 X of the even or the odd pixel.
+// Also returns 64 R and 64 B of both pixels, for the chroma sums.
 struct LumaRound {
-    __m256i e, o;
+    __m256i e, o, re, ro, be, bo;
 };
 VOK_SUB_INLINE LumaRound lumaRound(__m256i r, __m256i g, __m256i b) {
     using namespace q14;
-    static_assert(kR % 2 == 1 && kG % 2 == 1 && kB % 2 == 0);
-    const __m256i flip = _mm256_set1_epi8(char(0x80)), hi = words(0xFF00);
-    const __m256i rx = _mm256_xor_si256(r, flip), gx = _mm256_xor_si256(g, flip), bx = _mm256_xor_si256(b, flip);
-    const __m256i offset = words((kR + 1) / 2 + (kG + 1) / 2 + kB / 2);
-    const auto sum = [&](__m256i r8, __m256i g8, __m256i b8) {
-        return _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(r8, words(kR)), _mm256_mulhi_epi16(g8, words(kG))),
-                                _mm256_add_epi16(_mm256_mulhrs_epi16(b8, words(kB / 2)), offset));
+    const __m256i lo = words(64), hi = words(64 << 8);
+    const __m256i re = _mm256_maddubs_epi16(r, lo), ro = _mm256_maddubs_epi16(r, hi);
+    const __m256i be = _mm256_maddubs_epi16(b, lo), bo = _mm256_maddubs_epi16(b, hi);
+    const auto sum = [&](__m256i r6, __m256i g6, __m256i b6) {
+        return _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mulhrs_epi16(r6, words(2 * kR)), _mm256_mulhrs_epi16(g6, words(2 * kG))),
+            _mm256_mulhrs_epi16(b6, words(2 * kB)));
     };
-    return {sum(_mm256_slli_epi16(rx, 8), _mm256_slli_epi16(gx, 8), _mm256_slli_epi16(bx, 8)),
-            sum(_mm256_and_si256(rx, hi), _mm256_and_si256(gx, hi), _mm256_and_si256(bx, hi))};
+    return {sum(re, _mm256_maddubs_epi16(g, lo), be), sum(ro, _mm256_maddubs_epi16(g, hi), bo), re, ro, be, bo};
 }
 // ((d kU + 2^14) >> 15) >> 6 and the same for V: one rounded high half each.
 VOK_SUB_INLINE __m256i chromaRound(__m256i dB, __m256i dR) {
@@ -187,8 +184,7 @@ VOK_SUB_INLINE __m256i chromaRound(__m256i dB, __m256i dR) {
 }
 
 // The pair rounding recipe: Y = L >> 6 (L at most 16321); DB = 64 (B0 + B1)
-// - (L0 + L1) and DR likewise, the sums times 64 by one byte multiply-add of
-// the pair's bytes.
+// - (L0 + L1) and DR likewise.
 struct PairRound {
     template <bool Half>
     VOK_SUB_INLINE Out operator()(const uint8_t* p) const {
@@ -196,14 +192,15 @@ struct PairRound {
         loadChunks<Half>(p, c);
         const __m256i r = pick<kPlaneR>(c), g = pick<kPlaneG>(c), b = pick<kPlaneB>(c);
         const LumaRound l = lumaRound(r, g, b);
-        const __m256i k64 = _mm256_set1_epi8(64), ls = _mm256_add_epi16(l.e, l.o);
-        return {joinLuma<6>(l.e, l.o), chromaRound(_mm256_sub_epi16(_mm256_maddubs_epi16(b, k64), ls),
-                                                   _mm256_sub_epi16(_mm256_maddubs_epi16(r, k64), ls))};
+        const __m256i ls = _mm256_add_epi16(l.e, l.o);
+        return {joinLuma<6>(l.e, l.o), chromaRound(_mm256_sub_epi16(_mm256_add_epi16(l.be, l.bo), ls),
+                                                   _mm256_sub_epi16(_mm256_add_epi16(l.re, l.ro), ls))};
     }
 };
 
 // The 2x2 rounding recipe over 32 pixels of rows 0 and 1: H = (sum of the
-// four L) >> 1, the sum read unsigned (at most 65284); dB = 32 sum(B) - H.
+// four L) >> 1 and 32 sum(B) = (sum of the four 64 B) >> 1, both sums read
+// unsigned (at most 65284); dB = 32 sum(B) - H.
 struct QuadOut {
     __m256i y0, y1, uv;
 };
@@ -216,11 +213,11 @@ VOK_SUB_INLINE QuadOut quadRound(const uint8_t* row0, const uint8_t* row1) {
     const LumaRound l0 = lumaRound(r0, g0, b0);
     const __m256i r1 = pick<kPlaneR>(c1), g1 = pick<kPlaneG>(c1), b1 = pick<kPlaneB>(c1);
     const LumaRound l1 = lumaRound(r1, g1, b1);
-    const __m256i k32 = _mm256_set1_epi8(32);
-    const __m256i h = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(l0.e, l0.o), _mm256_add_epi16(l1.e, l1.o)), 1);
-    const __m256i sb = _mm256_add_epi16(_mm256_maddubs_epi16(b0, k32), _mm256_maddubs_epi16(b1, k32));
-    const __m256i sr = _mm256_add_epi16(_mm256_maddubs_epi16(r0, k32), _mm256_maddubs_epi16(r1, k32));
+    const auto sum4 = [](__m256i a, __m256i b, __m256i c, __m256i d) {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, d)), 1);
+    };
+    const __m256i h = sum4(l0.e, l0.o, l1.e, l1.o);
+    const __m256i sb = sum4(l0.be, l0.bo, l1.be, l1.bo), sr = sum4(l0.re, l0.ro, l1.re, l1.ro);
     return {joinLuma<6>(l0.e, l0.o), joinLuma<6>(l1.e, l1.o),
             chromaRound(_mm256_sub_epi16(sb, h), _mm256_sub_epi16(sr, h))};
 }
