@@ -265,14 +265,14 @@ VOK_SUB_INLINE void putPlanes(uint8_t* const (&d)[3], std::ptrdiff_t k, const Ou
 }
 // Packed Y0 U Y1 V of 16 pairs (Half: 8) starting at pair k: the U and V of
 // each lane interleaved, then beside the luma bytes.
-template <bool Half, bool NT>
+template <bool Half>
 VOK_SUB_INLINE void putYuyv(uint8_t* d, std::ptrdiff_t k, const Out& o) {
     const __m256i c = _mm256_shuffle_epi8(o.uv, _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15,
                                                                  0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
     // lo: pairs 0-3 | 8-11, hi: pairs 4-7 | 12-15.
     const __m256i lo = _mm256_unpacklo_epi8(o.y, c), hi = _mm256_unpackhi_epi8(o.y, c);
-    put32<NT && !Half>(d + 4 * k, _mm256_permute2x128_si256(lo, hi, 0x20));
-    if constexpr (!Half) put32<NT>(d + 4 * k + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+    put32<false>(d + 4 * k, _mm256_permute2x128_si256(lo, hi, 0x20));
+    if constexpr (!Half) put32<false>(d + 4 * k + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
 // ---- row walks --------------------------------------------------------------------
