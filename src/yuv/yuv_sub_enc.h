@@ -99,6 +99,17 @@ VOK_SUB_INLINE __m256i pick(const __m256i (&c)[3]) {
     return _mm256_shuffle_epi8(_mm256_blendv_epi8(t, c[2], constAt(m.select[S][1])), constAt(m.gather[S]));
 }
 
+// Three sets of the 32 pixels at p (Half: 16, in lane 0).
+struct Three {
+    __m256i a, b, c;
+};
+template <bool Half, int S0, int S1, int S2>
+VOK_SUB_INLINE Three gather(const uint8_t* p) {
+    __m256i c[3];
+    loadChunks<Half>(p, c);
+    return {pick<S0>(c), pick<S1>(c), pick<S2>(c)};
+}
+
 // ---- results ------------------------------------------------------------------
 
 // Y bytes in pixel order and, per lane, the U bytes of its eight pairs (or
@@ -133,9 +144,7 @@ template <int RT>
 struct PairSplit {
     template <bool Half>
     VOK_SUB_INLINE Out operator()(const uint8_t* p) const {
-        __m256i c[3];
-        loadChunks<Half>(p, c);
-        const __m256i rgE = pick<kRgEven>(c), rgO = pick<kRgOdd>(c), bb = pick<kPlaneB>(c);
+        const auto [rgE, rgO, bb] = gather<Half, kRgEven, kRgOdd, kPlaneB>(p);
         const __m256i low = words(0x00FF), kB = words(4 * q15::kB);
         const auto t = [&](__m256i rg, __m256i b) {
             const __m256i a = _mm256_maddubs_epi16(rg, words(38 | 75 << 8));
@@ -188,9 +197,7 @@ VOK_SUB_INLINE __m256i chromaRound(__m256i dB, __m256i dR) {
 struct PairRound {
     template <bool Half>
     VOK_SUB_INLINE Out operator()(const uint8_t* p) const {
-        __m256i c[3];
-        loadChunks<Half>(p, c);
-        const __m256i r = pick<kPlaneR>(c), g = pick<kPlaneG>(c), b = pick<kPlaneB>(c);
+        const auto [r, g, b] = gather<Half, kPlaneR, kPlaneG, kPlaneB>(p);
         const LumaRound l = lumaRound(r, g, b);
         const __m256i ls = _mm256_add_epi16(l.e, l.o);
         return {joinLuma<6>(l.e, l.o), chromaRound(_mm256_sub_epi16(_mm256_add_epi16(l.be, l.bo), ls),
@@ -206,12 +213,9 @@ struct QuadOut {
 };
 template <bool Half>
 VOK_SUB_INLINE QuadOut quadRound(const uint8_t* row0, const uint8_t* row1) {
-    __m256i c0[3], c1[3];
-    loadChunks<Half>(row0, c0);
-    loadChunks<Half>(row1, c1);
-    const __m256i r0 = pick<kPlaneR>(c0), g0 = pick<kPlaneG>(c0), b0 = pick<kPlaneB>(c0);
+    const auto [r0, g0, b0] = gather<Half, kPlaneR, kPlaneG, kPlaneB>(row0);
     const LumaRound l0 = lumaRound(r0, g0, b0);
-    const __m256i r1 = pick<kPlaneR>(c1), g1 = pick<kPlaneG>(c1), b1 = pick<kPlaneB>(c1);
+    const auto [r1, g1, b1] = gather<Half, kPlaneR, kPlaneG, kPlaneB>(row1);
     const LumaRound l1 = lumaRound(r1, g1, b1);
     const auto sum4 = [](__m256i a, __m256i b, __m256i c, __m256i d) {
         return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, d)), 1);
@@ -224,23 +228,8 @@ VOK_SUB_INLINE QuadOut quadRound(const uint8_t* row0, const uint8_t* row1) {
 
 // ---- stores -----------------------------------------------------------------------
 
-// NT: non-temporal 16-byte stores (16-byte aligned destinations).
-template <bool NT>
-VOK_SUB_INLINE void put16(uint8_t* p, __m128i v) {
-    if constexpr (NT)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-template <bool NT>
-VOK_SUB_INLINE void put32(uint8_t* p, __m256i v) {
-    if constexpr (NT) {
-        put16<true>(p, _mm256_castsi256_si128(v));
-        put16<true>(p + 16, _mm256_extracti128_si256(v, 1));
-    } else {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-    }
-}
+// With NT the whole 16-byte parts are stored non-temporally (simd::putBlock;
+// 16-byte aligned destinations).
 // The U and V bytes of 16 pairs or blocks (Half: 8) to their planes.
 template <bool Half, bool NT>
 VOK_SUB_INLINE void putChroma(uint8_t* u, uint8_t* v, __m256i uv) {
@@ -250,8 +239,8 @@ VOK_SUB_INLINE void putChroma(uint8_t* u, uint8_t* v, __m256i uv) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(v), _mm_unpackhi_epi64(x, x));
     } else {
         const __m256i x = _mm256_permute4x64_epi64(uv, 0xD8);
-        put16<NT>(u, _mm256_castsi256_si128(x));
-        put16<NT>(v, _mm256_extracti128_si256(x, 1));
+        simd::putBlock<NT>(u, _mm256_castsi256_si128(x));
+        simd::putBlock<NT>(v, _mm256_extracti128_si256(x, 1));
     }
 }
 // Y, U and V planes of 16 pairs (Half: 8) starting at pair k.
@@ -260,7 +249,7 @@ VOK_SUB_INLINE void putPlanes(uint8_t* const (&d)[3], std::ptrdiff_t k, const Ou
     if constexpr (Half)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d[0] + 2 * k), _mm256_castsi256_si128(o.y));
     else
-        put32<NT>(d[0] + 2 * k, o.y);
+        simd::putBlock<NT>(d[0] + 2 * k, o.y);
     putChroma<Half, NT>(d[1] + k, d[2] + k, o.uv);
 }
 // Packed Y0 U Y1 V of 16 pairs (Half: 8) starting at pair k: the U and V of
@@ -271,8 +260,8 @@ VOK_SUB_INLINE void putYuyv(uint8_t* d, std::ptrdiff_t k, const Out& o) {
                                                                  0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
     // lo: pairs 0-3 | 8-11, hi: pairs 4-7 | 12-15.
     const __m256i lo = _mm256_unpacklo_epi8(o.y, c), hi = _mm256_unpackhi_epi8(o.y, c);
-    put32<false>(d + 4 * k, _mm256_permute2x128_si256(lo, hi, 0x20));
-    if constexpr (!Half) put32<false>(d + 4 * k + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+    simd::putBlock<false>(d + 4 * k, _mm256_permute2x128_si256(lo, hi, 0x20));
+    if constexpr (!Half) simd::putBlock<false>(d + 4 * k + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
 // ---- row walks --------------------------------------------------------------------
@@ -305,8 +294,8 @@ VOK_SUB_INLINE std::ptrdiff_t quadSteps(const uint8_t* row0, const uint8_t* row1
         prefetchLines<96>(row0 + 6 * b, next);
         prefetchLines<96>(row1 + 6 * b, next);
         const QuadOut o = quadRound<false>(row0 + 6 * b, row1 + 6 * b);
-        put32<NT>(y0 + 2 * b, o.y0);
-        put32<NT>(y1 + 2 * b, o.y1);
+        simd::putBlock<NT>(y0 + 2 * b, o.y0);
+        simd::putBlock<NT>(y1 + 2 * b, o.y1);
         putChroma<false, NT>(u + b, v + b, o.uv);
     }
     return b;
