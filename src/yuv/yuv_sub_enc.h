@@ -170,7 +170,7 @@ struct PairSplit {
 // of 32 pixels given as planes. r(k X / 256) is the rounded high half of
 // (64 X) * 2k (2k fits 16 bits), and one byte multiply-add of the pair's
 // bytes with (64, 0) or (0, 64) gives 64 X of the even or the odd pixel.
-// Also returns 64 R and 64 B of both pixels, for the chroma sums.
+// Also returns 64 R and 64 B of both pixels, for the pair sums.
 struct LumaRound {
     __m256i e, o, re, ro, be, bo;
 };
@@ -206,8 +206,8 @@ struct PairRound {
 };
 
 // The 2x2 rounding recipe over 32 pixels of rows 0 and 1: H = (sum of the
-// four L) >> 1 and 32 sum(B) = (sum of the four 64 B) >> 1, both sums read
-// unsigned (at most 65284); dB = 32 sum(B) - H.
+// four L) >> 1, the sum read unsigned (at most 65284); dB = 32 sum(B) - H,
+// 32 sum(B) from byte multiply-adds of the pairs of each row (at most 32640).
 struct QuadOut {
     __m256i y0, y1, uv;
 };
@@ -217,11 +217,11 @@ VOK_SUB_INLINE QuadOut quadRound(const uint8_t* row0, const uint8_t* row1) {
     const LumaRound l0 = lumaRound(r0, g0, b0);
     const auto [r1, g1, b1] = gather<Half, kPlaneR, kPlaneG, kPlaneB>(row1);
     const LumaRound l1 = lumaRound(r1, g1, b1);
-    const auto sum4 = [](__m256i a, __m256i b, __m256i c, __m256i d) {
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, d)), 1);
-    };
-    const __m256i h = sum4(l0.e, l0.o, l1.e, l1.o);
-    const __m256i sb = sum4(l0.be, l0.bo, l1.be, l1.bo), sr = sum4(l0.re, l0.ro, l1.re, l1.ro);
+    const __m256i h = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(l0.e, l0.o), _mm256_add_epi16(l1.e, l1.o)), 1);
+    const __m256i k32 = _mm256_set1_epi8(32);
+    const __m256i sb = _mm256_add_epi16(_mm256_maddubs_epi16(b0, k32), _mm256_maddubs_epi16(b1, k32));
+    const __m256i sr = _mm256_add_epi16(_mm256_maddubs_epi16(r0, k32), _mm256_maddubs_epi16(r1, k32));
     return {joinLuma<6>(l0.e, l0.o), joinLuma<6>(l1.e, l1.o),
             chromaRound(_mm256_sub_epi16(sb, h), _mm256_sub_epi16(sr, h))};
 }
