@@ -17,7 +17,7 @@ using QuadPlanes3 = Layout<kQuadPlanes3>;
 using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
 
 // The last blocks of the rounding recipe's part (fewer than eight), after the
-// 32-pixel steps of quadSteps.
+// steps of quadSteps.
 constexpr auto quadRound = [](const auto* in, auto* out) { encQuadRound(in, out); };
 // Eight blocks per step; sixteen take bgraDiffSteps below.
 constexpr auto quadDiff = [](const auto* in, auto* out) { encQuadDiff(in, out); };

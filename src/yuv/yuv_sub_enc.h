@@ -281,8 +281,8 @@ VOK_SUB_INLINE void pairSteps(const uint8_t* src, std::ptrdiff_t pairs, const Ru
     if (k < pairs) put(k, rule.template operator()<true>(src + 6 * k), std::true_type{});
 }
 
-// Blocks 0 .. blocks - 1 (a multiple of 8) of a C3 row pair by the 2x2
-// rounding recipe. The same bytes of the next row pair (a stride further
+// The first blocks of blocks 0 .. blocks - 1 of a C3 row pair by the 2x2
+// rounding recipe: sixteen a step, then eight once if that many remain. The same bytes of the next row pair (a stride further
 // than row 1) are asked for: the hardware prefetcher would only pick up each
 // new row after its first misses. Returns the blocks converted.
 template <bool NT>
@@ -297,6 +297,13 @@ VOK_SUB_INLINE std::ptrdiff_t quadSteps(const uint8_t* row0, const uint8_t* row1
         simd::putBlock<NT>(y0 + 2 * b, o.y0);
         simd::putBlock<NT>(y1 + 2 * b, o.y1);
         putChroma<false, NT>(u + b, v + b, o.uv);
+    }
+    if (b + 8 <= blocks) {
+        const QuadOut o = quadRound<true>(row0 + 6 * b, row1 + 6 * b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + 2 * b), _mm256_castsi256_si128(o.y0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + 2 * b), _mm256_castsi256_si128(o.y1));
+        putChroma<true, false>(u + b, v + b, o.uv);
+        b += 8;
     }
     return b;
 }
