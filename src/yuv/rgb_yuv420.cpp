@@ -5,6 +5,7 @@
 // its four unshifted lumas; decoders give all four pixels the block's chroma.
 #include "yuv/yuv_dec4.h"
 #include "yuv/yuv_kernels.h"
+#include "yuv/yuv_sub_enc.h"
 
 namespace vok::yuv {
 namespace {
@@ -16,8 +17,9 @@ using QuadPix4 = Layout<kQuadPix4>;
 using QuadPlanes3 = Layout<kQuadPlanes3>;
 using QuadYuvPlanes = Layout<kQuadYuvPlanes>;
 
-// The wide steps of this one load their samples scaled, as the H form wants.
-constexpr auto quadRound = wideScaled<64>([](const auto* in, auto* out) { encQuadRound(in, out); });
+// The last blocks of the rounding recipe's part (fewer than eight), after the
+// steps of quadSteps.
+constexpr auto quadRound = [](const auto* in, auto* out) { encQuadRound(in, out); };
 // Eight blocks per step; sixteen take bgraDiffSteps below.
 constexpr auto quadDiff = [](const auto* in, auto* out) { encQuadDiff(in, out); };
 constexpr auto quadQ16 = wide([](const auto* in, auto* out) { encQuadQ16(in, out); });
@@ -47,13 +49,14 @@ constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
 
 namespace {
 // Blocks 0 .. (n & ~3) - 1 by the rounding recipe, the rest by Q14 with
-// luma rounding RY; NT as in runUnits.
+// luma rounding RY; NT as in runUnits, for the steps of sixteen blocks.
 template <int RY, bool NT>
 void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
                    int n) {
     const QuadPix3::SrcPtrs s = {row0, row1};
     const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
-    runUnits<QuadPix3, QuadYuvPlanes, NT>(s, d, 0, n & ~3, quadRound);
+    const std::ptrdiff_t b = sub::quadSteps<NT>(row0, row1, y0, y1, u, v, n & ~3);
+    runUnits<QuadPix3, QuadYuvPlanes>(s, d, b, n & ~3, quadRound);
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<RY>);
 }
 // Constants of bgraDiffSteps, read as memory operands: held in registers

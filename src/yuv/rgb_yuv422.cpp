@@ -4,10 +4,12 @@
 // up to the last whole pair, and the odd last pixel, each with its own
 // recipe per kernel. The forms without strides convert a contiguous image of
 // at least 256 pixels and even width as one long row.
+#include <initializer_list>
 #include <type_traits>
 
 #include "yuv/yuv_dec4.h"
 #include "yuv/yuv_kernels.h"
+#include "yuv/yuv_sub_enc.h"
 
 namespace vok::yuv {
 namespace {
@@ -18,7 +20,6 @@ using PairPlanes3 = Layout<kPairPlanes3>;
 using PairYuvPlanes = Layout<kPairYuvPlanes>;
 using PairYuyv = Layout<kPairYuyv>;
 
-constexpr auto pairRound = wide([](const auto* in, auto* out) { encPairRound(in, out); });
 constexpr auto pairScaled = wide([](const auto* in, auto* out) { encPairScaled(in, out); });
 template <int RT>
 constexpr auto pairSplit = wide([](const auto* in, auto* out) { encPairSplit(in, RT, out); });
@@ -65,8 +66,23 @@ inline void oddPixelDiffQ15(int32_t r, int32_t g, int32_t b, uint8_t* const dst[
 
 }  // namespace
 
-void q5_innerRGBToYUV422_8u_C3C2R(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
-    pairsRow<PairPix3, PairYuyv>({src}, {dst}, width, width & ~15, pairSplit<1>, pairQ16<32768, 32768>);
+namespace {
+// A C3 encoder row: the block part [0, width & ~15) by the 32-pixel steps of
+// rule, stored by put; the pair part up to width & ~1 by pair. NT as in
+// runUnits, for the block part.
+template <class DL, bool NT, class Rule, class Put, class P>
+inline void c3PairsRow(const uint8_t* src, const typename DL::DstPtrs& d, std::ptrdiff_t width, const Rule& rule,
+                       const Put& put, P pair) {
+    const std::ptrdiff_t blockPairs = (width & ~15) >> 1;
+    sub::pairSteps<NT>(src, blockPairs, rule, put);
+    runUnits<PairPix3, DL>({src}, d, blockPairs, width >> 1, pair);
+}
+
+void encodeYuyvRow(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
+    c3PairsRow<PairYuyv, false>(
+        src, {dst}, width, sub::PairSplit<1>{},
+        [dst](std::ptrdiff_t k, const sub::Out& o, auto half) { sub::putYuyv<half()>(dst, k, o); },
+        pairQ16<32768, 32768>);
     if (width & 1) {
         const uint8_t* p = src + 3 * (width - 1);
         int32_t o[3];
@@ -76,22 +92,38 @@ void q5_innerRGBToYUV422_8u_C3C2R(const uint8_t* src, uint8_t* dst, std::ptrdiff
     }
 }
 
-void q5_innerRGBToYUV422_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
-    pairsRow<PairPix3, PairYuvPlanes>({src}, {dst[0], dst[1], dst[2]}, width, width & ~15, pairSplit<0>,
-                                      pairQ16<0, 65535>);
+// The C3 to planes kernels: block rule, then pair form, then the odd pixel.
+template <bool NT, class Rule, class P>
+void encodePlanesRow(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width, const Rule& rule, P pair) {
+    uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+    c3PairsRow<PairYuvPlanes, NT>(
+        src, {d[0], d[1], d[2]}, width, rule,
+        [&d](std::ptrdiff_t k, const sub::Out& o, auto half) { sub::putPlanes<half(), NT>(d, k, o); }, pair);
     if (width & 1) {
         const uint8_t* p = src + 3 * (width - 1);
         oddPixelDiffQ15<16383, 32767>(p[0], p[1], p[2], dst, width);
     }
 }
+template <bool NT>
+void encodeSplitRow(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
+    encodePlanesRow<NT>(src, dst, width, sub::PairSplit<0>{}, pairQ16<0, 65535>);
+}
+template <bool NT>
+void encodeRoundRow(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
+    encodePlanesRow<NT>(src, dst, width, sub::PairRound{}, pairSplit<0>);
+}
+}  // namespace
+
+void q5_innerRGBToYUV422_8u_C3C2R(const uint8_t* src, uint8_t* dst, std::ptrdiff_t width) {
+    encodeYuyvRow(src, dst, width);
+}
+
+void q5_innerRGBToYUV422_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
+    encodeSplitRow<false>(src, dst, width);
+}
 
 void q5_inner_W2_RGBToYUV422_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t width) {
-    pairsRow<PairPix3, PairYuvPlanes>({src}, {dst[0], dst[1], dst[2]}, width, width & ~15, pairRound,
-                                      pairSplit<0>);
-    if (width & 1) {
-        const uint8_t* p = src + 3 * (width - 1);
-        oddPixelDiffQ15<16383, 32767>(p[0], p[1], p[2], dst, width);
-    }
+    encodeRoundRow<false>(src, dst, width);
 }
 
 void q5_innerRGBToYUV422_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], std::ptrdiff_t width) {
@@ -193,8 +225,34 @@ inline Planes rows(uint8_t* const p[3], int32_t s, int y) {
     return {rowAt(p[0], s, y), rowAt(p[1], s, y), rowAt(p[2], s, y)};
 }
 
+// C3 to planes encoders whose source and destination together reach 16 MiB,
+// with 16-byte aligned destination rows, store the block part of each row
+// non-temporally: the frame leaves the caches before it is read back, and the
+// stores then skip reading the lines first. The bytes are the same.
+inline constexpr int64_t kEncodeStreamingBytes = int64_t(16) << 20;
+
+inline bool encoderStreams(std::initializer_list<std::uintptr_t> dstBits, int64_t w, int64_t h) {
+    std::uintptr_t bits = 0;
+    for (std::uintptr_t b : dstBits) bits |= b;
+    return (bits & 15) == 0 && w * h * 5 >= kEncodeStreamingBytes;  // 3 source and 2 destination bytes a pixel
+}
+inline std::uintptr_t bitsOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+inline std::uintptr_t bitsOf(int32_t stride) { return std::uintptr_t(std::intptr_t(stride)); }
+
+// Calls row(nt) with nt a std::bool_constant of stream, fenced after streaming.
+template <class Row>
+inline void encoderRows(bool stream, const Row& row) {
+    if (stream) {
+        row(std::true_type{});
+        _mm_sfence();
+    } else {
+        row(std::false_type{});
+    }
+}
+
 void q5_myRGBToYUV422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                                int h) {
+    // Plain stores at every size: the packed rows measured slower streamed.
     forRows(h, [&](int y) {
         q5_innerRGBToYUV422_8u_C3C2R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w);
     });
@@ -209,8 +267,13 @@ void q5_myRGBToYUV422_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* c
                          mult16(std::uintptr_t(dst[1])) && mult16(std::uintptr_t(dst[2])) &&
                          mult16(std::uintptr_t(srcStride)) && mult16(std::uintptr_t(dstStrides[0])) &&
                          mult16(std::uintptr_t(dstStrides[1])) && mult16(std::uintptr_t(dstStrides[2]));
-    auto* kernel = aligned ? q5_inner_W2_RGBToYUV422_8u_C3P3R : q5_innerRGBToYUV422_8u_C3P3R;
-    forRows(h, [&](int y) { kernel(rowAt(src, srcStride, y), rows(dst, dstStrides, y).data(), w); });
+    const bool stream = encoderStreams({bitsOf(dst[0]), bitsOf(dst[1]), bitsOf(dst[2]), bitsOf(dstStrides[0]),
+                                        bitsOf(dstStrides[1]), bitsOf(dstStrides[2])},
+                                       w, h);
+    encoderRows(stream, [&](auto nt) {
+        auto* kernel = aligned ? encodeRoundRow<nt()> : encodeSplitRow<nt()>;
+        forRows(h, [&](int y) { kernel(rowAt(src, srcStride, y), rows(dst, dstStrides, y).data(), w); });
+    });
 }
 
 void q5_myRGBToYUV422_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
@@ -294,7 +357,8 @@ void q5_myRGBToYUV422_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], 
     q5_innerRGBToYUV422_8u_P3R(src, dst, n);
 }
 void q5_myRGBToYUV422_8u_C3P3(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t n) {
-    q5_innerRGBToYUV422_8u_C3P3R(src, dst, n);
+    encoderRows(encoderStreams({bitsOf(dst[0]), bitsOf(dst[1]), bitsOf(dst[2])}, n, 1),
+                [&](auto nt) { encodeSplitRow<nt()>(src, dst, n); });
 }
 void q5_myYUV422ToRGB_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], std::ptrdiff_t n) {
     q5_innerYUV422ToRGB_8u_P3R(src, dst, n);
