@@ -1,0 +1,186 @@
+// Wide steps of the analog YUV 4:4:4 encoders on whole rows of their block
+// or exact part:
+//  - the direct block recipe on 32 three-byte pixels, as the YCbCr 4:4:4
+//    encoders read and write them (simd::loadC3 in the interleaved order,
+//    each term from the negated samples of simd::Neg7);
+//  - the difference block recipe on 32 four-byte pixels to four planes;
+//  - the Q16 difference recipe with both rounding terms 32768 on four-byte
+//    pixels kept one per 32-bit lane, exact by 16x16-bit multiply-adds.
+// Every pixel gets the bytes of the recipe its position is given; the step
+// width decides nothing.
+#pragma once
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstdint>
+
+#include "ycbcr/encode_simd.h"
+#include "yuv/yuv_coefficients.h"
+
+namespace vok::yuv::enc444 {
+
+// 32 constant bytes, read through simd::opaqueConsts as memory operands.
+struct alignas(32) Bytes32 {
+    std::array<uint8_t, 32> b;
+};
+// The same 32-bit value in every lane.
+constexpr Bytes32 dwords(uint32_t v) {
+    Bytes32 c{};
+    for (int i = 0; i < 32; ++i) c.b[size_t(i)] = uint8_t(v >> (8 * (i % 4)));
+    return c;
+}
+// The same 16-bit value in every lane.
+constexpr Bytes32 words(int v) { return dwords(uint32_t(uint16_t(v)) * 0x10001u); }
+// A byte shuffle of each 128-bit half that builds byte j of pixel (32-bit
+// lane) i from byte pick(i, j) of the half, or zero for a negative pick.
+template <class Pick>
+constexpr Bytes32 pixelShuffle(Pick pick) {
+    Bytes32 c{};
+    for (int i = 0; i < 32; ++i) {
+        const int v = pick((i % 16) / 4, i % 4);
+        c.b[size_t(i)] = v < 0 ? 0x80 : uint8_t(v);
+    }
+    return c;
+}
+
+// ---- the direct block recipe, 32 pixels ---------------------------------------
+// Y = (floor(kR R / 2^8) + floor(kG G / 2^8) + floor(kB B / 2^8)) >> 8 and
+// U, V = clamp(((sum of floor(k x / 2^9)) >> 6) + 128). A term floor(k x /
+// 2^s) is floor(128 x k 2^(9-s) / 2^16): simd::termNeg7 of -128 x with the
+// weight k 2^(9-s) (luma weights 2k, above 32767, take its subtracting form).
+// The luma sum stays below 2^16 and is shifted as unsigned; the chroma sums
+// after the shift saturate to -128..127 in the signed pack, and the flipped
+// top bit adds 128: that is the clamp.
+
+namespace detail {
+using simd::termNeg7Factor;
+inline constexpr int kDirectWeights[9] = {2 * q16::kR, 2 * q16::kGLow, 2 * q16::kB,  // luma
+                                          q15::kUR,    q15::kUG,       q15::kUB,     // U
+                                          q15::kVR,    q15::kVG,       q15::kVB};    // V
+inline constexpr Bytes32 kDirectConsts[10] = {
+    words(termNeg7Factor(kDirectWeights[0])), words(termNeg7Factor(kDirectWeights[1])),
+    words(termNeg7Factor(kDirectWeights[2])), words(termNeg7Factor(kDirectWeights[3])),
+    words(termNeg7Factor(kDirectWeights[4])), words(termNeg7Factor(kDirectWeights[5])),
+    words(termNeg7Factor(kDirectWeights[6])), words(termNeg7Factor(kDirectWeights[7])),
+    words(termNeg7Factor(kDirectWeights[8])), dwords(0x80808080u)};
+}  // namespace detail
+
+// The span rule for simd::convertSpan: Y, U, V of 32 pixels read in the
+// interleaved order, which the packs of the low-byte and high-byte lanes
+// turn back into pixel order.
+struct BlockDirect {
+    simd::Ycc444 operator()(const simd::Rgb8& p, int) const {
+        using namespace simd;
+        const __m256i* k = opaqueConsts(detail::kDirectConsts);
+        const Neg7 r(p.r), g(p.g), b(p.b);
+        // Row o of the recipe (0 luma, 1 U, 2 V) of the lanes n.
+        const auto sum = [&](__m256i nr, __m256i ng, __m256i nb, int o) {
+            const auto term = [&](__m256i n, int i) {
+                return termNeg7(n, _mm256_load_si256(k + 3 * o + i), detail::kDirectWeights[3 * o + i]);
+            };
+            return add3(term(nr, 0), term(ng, 1), term(nb, 2));
+        };
+        const auto luma = [&](__m256i nr, __m256i ng, __m256i nb) {
+            return _mm256_srli_epi16(sum(nr, ng, nb, 0), 8);
+        };
+        const auto chroma = [&](int o) {
+            const __m256i lo = _mm256_srai_epi16(sum(r.e, g.e, b.e, o), 6);
+            const __m256i hi = _mm256_srai_epi16(sum(r.o, g.o, b.o, o), 6);
+            return _mm256_xor_si256(_mm256_packs_epi16(lo, hi), _mm256_load_si256(k + 9));
+        };
+        return {_mm256_packus_epi16(luma(r.e, g.e, b.e), luma(r.o, g.o, b.o)), chroma(1), chroma(2)};
+    }
+};
+
+// ---- the difference block recipe, 32 four-byte pixels to planes -----------------
+// T = floor(kR R / 2^14) + floor(kG G / 2^14) + floor(kB B / 2^14) as the high
+// halves of 4 R, 4 G, 4 B times the Q15 weights; Y = (T + 1) >> 1, U =
+// clamp(floor((2B - T - 1) kU / 2^16) + 128) and V likewise from 2R, kV,
+// their clamps again the signed pack and the flipped top bit.
+
+namespace detail {
+inline constexpr Bytes32 kDiffBlockConsts[9] = {
+    words(q15::kR), words(q15::kG), words(q15::kB), words(q15::kU), words(q15::kV),
+    words(4),       words(4 << 8),  words(1),       dwords(0x80808080u)};
+}  // namespace detail
+
+// Y, U, V and the fourth bytes of 32 four-byte pixels at p, each as 32 bytes
+// in pixel order.
+struct Yuva8 {
+    __m256i y, u, v, a;
+};
+inline Yuva8 blockDiffC4(const uint8_t* p) {
+    using namespace simd;
+    const __m256i* k = opaqueConsts(detail::kDiffBlockConsts);
+    const __m256i order = bytesConst(simd::detail::kC4Words);
+    // q_i = pixels 4i..4i+3 | 16+4i..: words of bytes 0, 1 in the low 8 bytes, of bytes 2, 3 in the high.
+    const auto q = [&](int i) { return _mm256_shuffle_epi8(loadHalves(p + 16 * i, p + 64 + 16 * i), order); };
+    const __m256i q0 = q(0), q1 = q(1), q2 = q(2), q3 = q(3);
+    // Set a = pixels 0-7 | 16-23, set b = 8-15 | 24-31: word pairs (R, G) and (B, A).
+    const __m256i rgA = _mm256_unpacklo_epi64(q0, q1), baA = _mm256_unpackhi_epi64(q0, q1);
+    const __m256i rgB = _mm256_unpacklo_epi64(q2, q3), baB = _mm256_unpackhi_epi64(q2, q3);
+    struct Out {
+        __m256i y, u, v;
+    };
+    // 4 x of the low (k + 5) or high (k + 6) bytes of each word, one multiply-add.
+    const auto set = [&](__m256i rg, __m256i ba) {
+        const __m256i r4 = _mm256_maddubs_epi16(rg, _mm256_load_si256(k + 5));
+        const __m256i g4 = _mm256_maddubs_epi16(rg, _mm256_load_si256(k + 6));
+        const __m256i b4 = _mm256_maddubs_epi16(ba, _mm256_load_si256(k + 5));
+        const __m256i t1 = _mm256_add_epi16(add3(termS(r4, _mm256_load_si256(k)), termS(g4, _mm256_load_si256(k + 1)),
+                                                 termS(b4, _mm256_load_si256(k + 2))),
+                                            _mm256_load_si256(k + 7));  // T + 1, 1..510
+        return Out{_mm256_srli_epi16(t1, 1),
+                   termS(_mm256_sub_epi16(_mm256_srli_epi16(b4, 1), t1), _mm256_load_si256(k + 3)),
+                   termS(_mm256_sub_epi16(_mm256_srli_epi16(r4, 1), t1), _mm256_load_si256(k + 4))};
+    };
+    const Out a = set(rgA, baA), b = set(rgB, baB);
+    const __m256i flip = _mm256_load_si256(k + 8);
+    return {_mm256_packus_epi16(a.y, b.y), _mm256_xor_si256(_mm256_packs_epi16(a.u, b.u), flip),
+            _mm256_xor_si256(_mm256_packs_epi16(a.v, b.v), flip),
+            _mm256_packus_epi16(_mm256_srli_epi16(baA, 8), _mm256_srli_epi16(baB, 8))};
+}
+
+// ---- the Q16 difference recipe, rY = rD = 32768, one pixel per 32-bit lane ----
+// The luma weights sum to 2^16, so with a = R - G, b = B - G the luma sum is
+// s = 2^16 G + e, e = kR a + kB b (one multiply-add of the words (a, b)):
+// Y = (s + 32768) >> 16 is the high word of e + 32768 + 2^16 G, and
+// (2^16 x - s + 32768) >> 16 = x - G + f with f the high word of 32768 - e,
+// so that (dR, dB) = (a, b) + (f, f). U = floor(kU dB / 2^16) + 128 and V =
+// floor(kV dR / 2^16) + 128 = floor((kV - 2^16) dR / 2^16) + dR + 128 (kV is
+// above 32767) from one high-half multiply of the words (dR, dB); the
+// unsigned pack saturates V.
+
+namespace detail {
+inline constexpr Bytes32 kDiffQ16Consts[10] = {
+    pixelShuffle([](int i, int j) { return 4 * i + (j == 3 ? 1 : j); }),  // R G B G
+    dwords(0xFF01FF01u),                                                  // (1, -1) byte pairs
+    dwords(uint32_t(q16::kB) << 16 | uint32_t(q16::kR)),                  // (kR, kB) word pairs
+    dwords(32768),
+    pixelShuffle([](int i, int j) { return 4 * i + 2 + j % 2; }),                 // high word twice
+    dwords(uint32_t(q16::kU) << 16 | uint32_t(uint16_t(q16::kV - 65536))),        // (kV - 2^16, kU)
+    dwords(0xFFFFu),                                                              // low words
+    words(128),
+    pixelShuffle([](int i, int j) { return j == 2 ? 4 * i + 1 : -1; }),           // G << 16
+    // After the pack of (V, U) words and (., Y) words: Y U V 0 per pixel.
+    pixelShuffle([](int i, int j) { return j == 0 ? 9 + 2 * i : j == 1 ? 2 * i + 1 : j == 2 ? 2 * i : -1; })};
+}  // namespace detail
+inline const __m256i* diffQ16Consts() { return simd::opaqueConsts(detail::kDiffQ16Consts); }
+
+// Y, U, V of the eight pixels of px (R, G, B, any fourth byte per lane) as
+// bytes 0..2 of each lane, byte 3 zero. k: diffQ16Consts().
+inline __m256i diffQ16Pixels(__m256i px, const __m256i* k) {
+    const __m256i ab = _mm256_maddubs_epi16(_mm256_shuffle_epi8(px, _mm256_load_si256(k)), _mm256_load_si256(k + 1));
+    const __m256i e = _mm256_madd_epi16(ab, _mm256_load_si256(k + 2));
+    const __m256i f = _mm256_shuffle_epi8(_mm256_sub_epi32(_mm256_load_si256(k + 3), e), _mm256_load_si256(k + 4));
+    const __m256i d = _mm256_add_epi16(ab, f);  // (dR, dB), each -255..255
+    const __m256i vu = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mulhi_epi16(d, _mm256_load_si256(k + 5)), _mm256_and_si256(d, _mm256_load_si256(k + 6))),
+        _mm256_load_si256(k + 7));
+    const __m256i y = _mm256_add_epi32(_mm256_add_epi32(e, _mm256_load_si256(k + 3)),
+                                       _mm256_shuffle_epi8(px, _mm256_load_si256(k + 8)));
+    return _mm256_shuffle_epi8(_mm256_packus_epi16(vu, y), _mm256_load_si256(k + 9));
+}
+
+}  // namespace vok::yuv::enc444
