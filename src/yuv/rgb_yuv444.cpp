@@ -107,19 +107,16 @@ void q5_innerRGBToYUV_8u_C3R(const uint8_t* src, uint8_t* dst, int width) {
 // Eight pixels per step, one per 32-bit lane; the last 1..7 by masked loads
 // and stores of whole pixels. Byte 3 of every pixel is written back as read.
 void q5_innerRGBToYUV_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
-    const __m256i* k = enc444::diffQ16Consts();
-    const __m256i keep = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const enc444::DiffQ16Consts k;
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m256i px = simd::load(src + 4 * x), old = simd::load(dst + 4 * x);
-        simd::store(dst + 4 * x, _mm256_blendv_epi8(enc444::diffQ16Pixels(px, k), old, keep));
-    }
+    for (; x + 8 <= width; x += 8)
+        simd::store(dst + 4 * x, enc444::diffQ16Keep(simd::load(src + 4 * x), simd::load(dst + 4 * x), k));
     if (x < width) {
         const __m256i m = simd::dwordMask(width - x);
         int* const q = reinterpret_cast<int*>(dst + 4 * x);
         const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + 4 * x), m);
         const __m256i old = _mm256_maskload_epi32(q, m);
-        _mm256_maskstore_epi32(q, m, _mm256_blendv_epi8(enc444::diffQ16Pixels(px, k), old, keep));
+        _mm256_maskstore_epi32(q, m, enc444::diffQ16Keep(px, old, k));
     }
 }
 void q5_innerRGBToYUV_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], int width) {

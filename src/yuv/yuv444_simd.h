@@ -145,42 +145,55 @@ inline Yuva8 blockDiffC4(const uint8_t* p) {
 // ---- the Q16 difference recipe, rY = rD = 32768, one pixel per 32-bit lane ----
 // The luma weights sum to 2^16, so with a = R - G, b = B - G the luma sum is
 // s = 2^16 G + e, e = kR a + kB b (one multiply-add of the words (a, b)):
-// Y = (s + 32768) >> 16 is the high word of e + 32768 + 2^16 G, and
+// Y - 128 is the high word of e + 32768 + 2^16 (G - 128), and
 // (2^16 x - s + 32768) >> 16 = x - G + f with f the high word of 32768 - e,
-// so that (dR, dB) = (a, b) + (f, f). U = floor(kU dB / 2^16) + 128 and V =
-// floor(kV dR / 2^16) + 128 = floor((kV - 2^16) dR / 2^16) + dR + 128 (kV is
-// above 32767) from one high-half multiply of the words (dR, dB); the
-// unsigned pack saturates V.
+// so that (dR, dB) = (a, b) + (f, f). As dR lies in -179..179 and dB in
+// -226..226, floor(kV dR / 2^16) = floor(2 dR * 28737 / 2^16) and
+// floor(kU dB / 2^16) = floor(2 dB * 16122 / 2^16) (checked over every
+// colour): one high-half multiply of the words (2 dR, 2 dB) gives V - 128
+// and U - 128. The signed pack saturates V - 128 to -128..127, and flipping
+// the top bits adds the 128s back: the clamp of V.
 
 namespace detail {
+inline constexpr int kVOf2 = 28737, kUOf2 = 16122;
 inline constexpr Bytes32 kDiffQ16Consts[10] = {
-    pixelShuffle([](int i, int j) { return 4 * i + (j == 3 ? 1 : j); }),  // R G B G
-    dwords(0xFF01FF01u),                                                  // (1, -1) byte pairs
-    dwords(uint32_t(q16::kB) << 16 | uint32_t(q16::kR)),                  // (kR, kB) word pairs
+    // R G G B: byte 2 is G << 16, and the byte pairs (R, G), (G, B) times
+    // (1, -1), (-1, 1) are the words (a, b).
+    pixelShuffle([](int i, int j) { return 4 * i + (j == 0 ? 0 : j == 3 ? 2 : 1); }),
+    dwords(0x01FFFF01u),
+    dwords(uint32_t(q16::kB) << 16 | uint32_t(q16::kR)),                      // (kR, kB) word pairs
     dwords(32768),
-    pixelShuffle([](int i, int j) { return 4 * i + 2 + j % 2; }),                 // high word twice
-    dwords(uint32_t(q16::kU) << 16 | uint32_t(uint16_t(q16::kV - 65536))),        // (kV - 2^16, kU)
-    dwords(0xFFFFu),                                                              // low words
-    words(128),
-    pixelShuffle([](int i, int j) { return j == 2 ? 4 * i + 1 : -1; }),           // G << 16
+    pixelShuffle([](int i, int j) { return 4 * i + 2 + j % 2; }),             // high word twice
+    dwords(uint32_t(kUOf2) << 16 | uint32_t(kVOf2)),
+    dwords(0x00FF0000u),
+    dwords(uint32_t(32768 - (128 << 16))),
     // After the pack of (V, U) words and (., Y) words: Y U V 0 per pixel.
-    pixelShuffle([](int i, int j) { return j == 0 ? 9 + 2 * i : j == 1 ? 2 * i + 1 : j == 2 ? 2 * i : -1; })};
+    pixelShuffle([](int i, int j) { return j == 0 ? 9 + 2 * i : j == 1 ? 2 * i + 1 : j == 2 ? 2 * i : -1; }),
+    dwords(0x00808080u)};
 }  // namespace detail
-inline const __m256i* diffQ16Consts() { return simd::opaqueConsts(detail::kDiffQ16Consts); }
 
-// Y, U, V of the eight pixels of px (R, G, B, any fourth byte per lane) as
-// bytes 0..2 of each lane, byte 3 zero. k: diffQ16Consts().
-inline __m256i diffQ16Pixels(__m256i px, const __m256i* k) {
-    const __m256i ab = _mm256_maddubs_epi16(_mm256_shuffle_epi8(px, _mm256_load_si256(k)), _mm256_load_si256(k + 1));
-    const __m256i e = _mm256_madd_epi16(ab, _mm256_load_si256(k + 2));
-    const __m256i f = _mm256_shuffle_epi8(_mm256_sub_epi32(_mm256_load_si256(k + 3), e), _mm256_load_si256(k + 4));
-    const __m256i d = _mm256_add_epi16(ab, f);  // (dR, dB), each -255..255
-    const __m256i vu = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mulhi_epi16(d, _mm256_load_si256(k + 5)), _mm256_and_si256(d, _mm256_load_si256(k + 6))),
-        _mm256_load_si256(k + 7));
-    const __m256i y = _mm256_add_epi32(_mm256_add_epi32(e, _mm256_load_si256(k + 3)),
-                                       _mm256_shuffle_epi8(px, _mm256_load_si256(k + 8)));
-    return _mm256_shuffle_epi8(_mm256_packus_epi16(vu, y), _mm256_load_si256(k + 9));
+// The constants of diffQ16Keep, loaded once per row: in registers, the step
+// takes only its pixels from memory.
+struct DiffQ16Consts {
+    __m256i c[10];
+    DiffQ16Consts() {
+        for (int i = 0; i < 10; ++i) c[i] = simd::bytesConst(detail::kDiffQ16Consts[i].b);
+    }
+};
+
+// The eight pixels of px (R, G, B, any fourth byte per lane) as Y, U, V in
+// bytes 0..2 of each lane, with byte 3 of old.
+[[gnu::always_inline]] inline __m256i diffQ16Keep(__m256i px, __m256i old, const DiffQ16Consts& kc) {
+    const __m256i* k = kc.c;
+    const __m256i rggb = _mm256_shuffle_epi8(px, k[0]);
+    const __m256i ab = _mm256_maddubs_epi16(rggb, k[1]);
+    const __m256i e = _mm256_madd_epi16(ab, k[2]);
+    const __m256i f = _mm256_shuffle_epi8(_mm256_sub_epi32(k[3], e), k[4]);
+    const __m256i d = _mm256_add_epi16(ab, f);  // (dR, dB)
+    const __m256i vu = _mm256_mulhi_epi16(_mm256_add_epi16(d, d), k[5]);
+    const __m256i y = _mm256_add_epi32(_mm256_add_epi32(e, k[7]), _mm256_and_si256(rggb, k[6]));
+    const __m256i yuv = _mm256_shuffle_epi8(_mm256_packs_epi16(vu, y), k[8]);  // minus 128, byte 3 zero
+    return _mm256_xor_si256(yuv, _mm256_or_si256(_mm256_and_si256(old, _mm256_set1_epi32(int32_t(0xFF000000u))), k[9]));
 }
 
 }  // namespace vok::yuv::enc444
