@@ -70,14 +70,27 @@ inline std::array<uint8_t*, 3> planes(uint8_t* const p[3], std::ptrdiff_t stride
 
 namespace {
 
+// A block result into three planes or three-byte pixels (NT: non-temporal
+// stores, as simd::putBlock).
+template <bool NT>
+void putPlanes(uint8_t* const* d, int x, const simd::Ycc444& v) {
+    simd::putBlock<NT>(d[0] + x, v.y);
+    simd::putBlock<NT>(d[1] + x, v.cb);
+    simd::putBlock<NT>(d[2] + x, v.cr);
+}
+template <bool NT>
+void putPixels(uint8_t* const* d, int x, const simd::Ycc444& v) {
+    const __m256i c[3] = {v.y, v.cb, v.cr};
+    simd::storeC3<NT>(d[0] + 3 * x, c);
+}
+
 // A three-byte source row: the block part [0, limit) by the direct block
-// recipe, 32 pixels per step (DL's writer Writer; NT: non-temporal stores, as
-// simd::putBlock), the rest of it 16 or 8 at a time; then the tail.
-template <class DL, class Writer, bool NT>
-void encodeC3Row(const uint8_t* src, const typename DL::DstPtrs& d, int width, int limit) {
+// recipe, 32 pixels per step (put stores them), the rest of it 16 or 8 at a
+// time; then the tail.
+template <class DL, class Put>
+void encodeC3Row(const uint8_t* src, const typename DL::DstPtrs& d, int width, int limit, Put put) {
     const int whole = limit & ~31;
-    const uint8_t* const s[1] = {src};
-    simd::convertSpan<simd::ReadC3<simd::OrderRGB, true>, Writer, NT>(s, d.data(), whole, enc444::BlockDirect{});
+    for (int x = 0; x < whole; x += 32) put(d.data(), x, enc444::blockDirectC3(src + 3 * x));
     runUnits<Pix3, DL>({src}, d, whole, limit, blockDirect);
     runUnits<Pix3, DL>({src}, d, limit, width, diffQ16<0, 32767>);
 }
@@ -102,7 +115,7 @@ void encodeAC4P4Row(const uint8_t* src, const std::array<uint8_t*, 4>& d, int wi
 }  // namespace
 
 void q5_innerRGBToYUV_8u_C3R(const uint8_t* src, uint8_t* dst, int width) {
-    encodeC3Row<Pix3, simd::WriteC3, false>(src, {dst}, width, width & ~15);
+    encodeC3Row<Pix3>(src, {dst}, width, width & ~15, putPixels<false>);
 }
 // Eight pixels per step, one per 32-bit lane; the last 1..7 by masked loads
 // and stores of whole pixels. Byte 3 of every pixel is written back as read.
@@ -120,7 +133,7 @@ void q5_innerRGBToYUV_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
     }
 }
 void q5_innerRGBToYUV_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], int width) {
-    encodeC3Row<Planes3, simd::WriteP3, false>(src, {dst[0], dst[1], dst[2]}, width, width & ~7);
+    encodeC3Row<Planes3>(src, {dst[0], dst[1], dst[2]}, width, width & ~7, putPlanes<false>);
 }
 // Plane by plane in the original order (Y row, then U, then V); each plane's
 // values depend only on the source pixel, so one pass gives the same bytes.
@@ -161,7 +174,7 @@ void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, i
                           int h) {
     simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {3 * w}, h,
                            [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
-                               encodeC3Row<Pix3, simd::WriteC3, stream.value>(s[0], {d[0]}, w, w & ~15);
+                               encodeC3Row<Pix3>(s[0], {d[0]}, w, w & ~15, putPixels<stream.value>);
                            });
 }
 void q5_myRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
@@ -174,8 +187,7 @@ void q5_myRGBToYUV_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* cons
     const std::ptrdiff_t ds = dstStride;
     simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst[0], dst[1], dst[2]}, {ds, ds, ds}, {w, w, w}, h,
                            [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
-                               encodeC3Row<Planes3, simd::WriteP3, stream.value>(s[0], {d[0], d[1], d[2]}, w,
-                                                                                  w & ~7);
+                               encodeC3Row<Planes3>(s[0], {d[0], d[1], d[2]}, w, w & ~7, putPlanes<stream.value>);
                            });
 }
 void q5_myRGBToYUV_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],

@@ -1,8 +1,8 @@
 // Wide steps of the analog YUV 4:4:4 encoders on whole rows of their block
 // or exact part:
-//  - the direct block recipe on 32 three-byte pixels, as the YCbCr 4:4:4
-//    encoders read and write them (simd::loadC3 in the interleaved order,
-//    each term from the negated samples of simd::Neg7);
+//  - the direct block recipe on 32 three-byte pixels, each term from the
+//    negated samples that simd::loadC4Neg gives the YCbCr encoders, here
+//    gathered from overlapping loads of four whole pixels;
 //  - the difference block recipe on 32 four-byte pixels to four planes;
 //  - the Q16 difference recipe with both rounding terms 32768 on four-byte
 //    pixels kept one per 32-bit lane, exact by 16x16-bit multiply-adds.
@@ -66,32 +66,72 @@ inline constexpr Bytes32 kDirectConsts[10] = {
     words(termNeg7Factor(kDirectWeights[8])), dwords(0x80808080u)};
 }  // namespace detail
 
-// The span rule for simd::convertSpan: Y, U, V of 32 pixels read in the
-// interleaved order, which the packs of the low-byte and high-byte lanes
-// turn back into pixel order.
-struct BlockDirect {
-    simd::Ycc444 operator()(const simd::Rgb8& p, int) const {
-        using namespace simd;
-        const __m256i* k = opaqueConsts(detail::kDirectConsts);
-        const Neg7 r(p.r), g(p.g), b(p.b);
-        // Row o of the recipe (0 luma, 1 U, 2 V) of the lanes n.
-        const auto sum = [&](__m256i nr, __m256i ng, __m256i nb, int o) {
-            const auto term = [&](__m256i n, int i) {
-                return termNeg7(n, _mm256_load_si256(k + 3 * o + i), detail::kDirectWeights[3 * o + i]);
-            };
-            return add3(term(nr, 0), term(ng, 1), term(nb, 2));
+// Y, U, V of 32 pixels in pixel order from their negated samples in two
+// sets (simd::Neg16): a = pixels 0-7 | 16-23, b = 8-15 | 24-31.
+inline simd::Ycc444 blockDirect(const simd::Neg16& a, const simd::Neg16& b) {
+    using namespace simd;
+    const __m256i* k = opaqueConsts(detail::kDirectConsts);
+    // Row o of the recipe (0 luma, 1 U, 2 V) of the set p.
+    const auto sum = [&](const Neg16& p, int o) {
+        const auto term = [&](__m256i n, int i) {
+            return termNeg7(n, _mm256_load_si256(k + 3 * o + i), detail::kDirectWeights[3 * o + i]);
         };
-        const auto luma = [&](__m256i nr, __m256i ng, __m256i nb) {
-            return _mm256_srli_epi16(sum(nr, ng, nb, 0), 8);
-        };
-        const auto chroma = [&](int o) {
-            const __m256i lo = _mm256_srai_epi16(sum(r.e, g.e, b.e, o), 6);
-            const __m256i hi = _mm256_srai_epi16(sum(r.o, g.o, b.o, o), 6);
-            return _mm256_xor_si256(_mm256_packs_epi16(lo, hi), _mm256_load_si256(k + 9));
-        };
-        return {_mm256_packus_epi16(luma(r.e, g.e, b.e), luma(r.o, g.o, b.o)), chroma(1), chroma(2)};
+        return add3(term(p.r, 0), term(p.g, 1), term(p.b, 2));
+    };
+    const auto chroma = [&](int o) {
+        const __m256i lo = _mm256_srai_epi16(sum(a, o), 6), hi = _mm256_srai_epi16(sum(b, o), 6);
+        return _mm256_xor_si256(_mm256_packs_epi16(lo, hi), _mm256_load_si256(k + 9));
+    };
+    return {_mm256_packus_epi16(_mm256_srli_epi16(sum(a, 0), 8), _mm256_srli_epi16(sum(b, 0), 8)), chroma(1),
+            chroma(2)};
+}
+
+namespace detail {
+// Four three-byte pixels at byte `skip` of each half (12 bytes of a 16-byte
+// load) to the words (R, G) of the four in the low 8 bytes and (B, 0) in the
+// high 8, as simd::loadC4Neg gathers them. The skip of the high half is
+// skipHigh.
+constexpr Bytes32 c3Words(int skipHigh) {
+    Bytes32 m{};
+    for (int i = 0; i < 32; ++i) {
+        const int j = i % 16, px = (j % 8) / 2, skip = i < 16 ? 0 : skipHigh;
+        const bool rg = j < 8;
+        m.b[size_t(i)] = rg ? uint8_t(skip + 3 * px + j % 2) : j % 2 ? 0x80 : uint8_t(skip + 3 * px + 2);
     }
-};
+    return m;
+}
+inline constexpr Bytes32 kC3Words[2] = {c3Words(0), c3Words(4)};
+}  // namespace detail
+
+// The samples of 32 three-byte pixels at p times -128, in the sets of
+// simd::loadC4Neg. Each half of a gather register holds four whole pixels
+// of one 16-byte load (loads 12 bytes apart, overlapping); the last load
+// starts 4 bytes early, so that no byte past the 96 of the block is read.
+inline void loadC3Neg(const uint8_t* p, simd::Neg16& a, simd::Neg16& b) {
+    using namespace simd;
+    const auto half = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    // q_i = pixels 4i..4i+3 | 16+4i..: the low half a plain load, the high half a broadcast blended in.
+    const auto q = [&](int i, const uint8_t* hi, int mask) {
+        const __m256i x = _mm256_blend_epi32(_mm256_castsi128_si256(half(p + 12 * i)),
+                                             _mm256_broadcastsi128_si256(half(hi)), 0xF0);
+        return _mm256_shuffle_epi8(x, bytesConst(detail::kC3Words[mask].b));
+    };
+    const __m256i q0 = q(0, p + 48, 0), q1 = q(1, p + 60, 0), q2 = q(2, p + 72, 0), q3 = q(3, p + 80, 1);
+    const __m256i lo = epi16(0x0080), hi = epi16(int16_t(0x8000));
+    const auto set = [&](__m256i x, __m256i y) {
+        const __m256i rg = _mm256_unpacklo_epi64(x, y), bz = _mm256_unpackhi_epi64(x, y);
+        return Neg16{_mm256_maddubs_epi16(rg, lo), _mm256_maddubs_epi16(rg, hi), _mm256_maddubs_epi16(bz, lo)};
+    };
+    a = set(q0, q1);
+    b = set(q2, q3);
+}
+
+// Y, U, V of the 32 three-byte pixels at p, bytes in pixel order.
+inline simd::Ycc444 blockDirectC3(const uint8_t* p) {
+    simd::Neg16 a, b;
+    loadC3Neg(p, a, b);
+    return blockDirect(a, b);
+}
 
 // ---- the difference block recipe, 32 four-byte pixels to planes -----------------
 // T = floor(kR R / 2^14) + floor(kG G / 2^14) + floor(kB B / 2^14) as the high
