@@ -85,12 +85,15 @@ void putPixels(uint8_t* const* d, int x, const simd::Ycc444& v) {
 }
 
 // A three-byte source row: the block part [0, limit) by the direct block
-// recipe, 32 pixels per step (put stores them), the rest of it 16 or 8 at a
-// time; then the tail.
+// recipe, 32 pixels per step (put stores them; the source asked for 2 KiB
+// ahead), the rest of it 16 or 8 at a time; then the tail.
 template <class DL, class Put>
 void encodeC3Row(const uint8_t* src, const typename DL::DstPtrs& d, int width, int limit, Put put) {
     const int whole = limit & ~31;
-    for (int x = 0; x < whole; x += 32) put(d.data(), x, enc444::blockDirectC3(src + 3 * x));
+    for (int x = 0; x < whole; x += 32) {
+        simd::prefetchLines<96>(src + 3 * x, 2048);
+        put(d.data(), x, enc444::blockDirectC3(src + 3 * x));
+    }
     runUnits<Pix3, DL>({src}, d, whole, limit, blockDirect);
     runUnits<Pix3, DL>({src}, d, limit, width, diffQ16<0, 32767>);
 }
