@@ -171,14 +171,24 @@ void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3],
 
 namespace {
 
-// Destinations of 8 MiB and more with 16-byte aligned rows take
-// non-temporal stores in the 32-pixel steps (simd::forEachRowStored).
+// Destinations of 4 MiB and more with 16-byte aligned rows take
+// non-temporal stores in the 32-pixel steps: each step writes 96 contiguous
+// bytes, and from that size on (a 1920 x 1080 frame) the streamed frame is
+// faster than one kept in the caches. The planar forms stream from 8 MiB.
+inline constexpr int64_t kC3StreamingBytes = int64_t(4) << 20;
+
 void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                           int h) {
-    simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {3 * w}, h,
-                           [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
-                               encodeC3Row<Pix3>(s[0], {d[0]}, w, w & ~15, putPixels<stream.value>);
-                           });
+    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
+    if (aligned && int64_t(3) * w * h >= kC3StreamingBytes) {
+        forRows(h, [&](int y) {
+            encodeC3Row<Pix3>(rowAt(src, srcStride, y), {rowAt(dst, dstStride, y)}, w, w & ~15, putPixels<true>);
+        });
+        _mm_sfence();
+        return;
+    }
+    forRows(h,
+            [&](int y) { q5_innerRGBToYUV_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
 void q5_myRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                            int h) {

@@ -20,7 +20,7 @@
 
 namespace vok::yuv::enc444 {
 
-// 32 constant bytes, read through simd::opaqueConsts as memory operands.
+// 32 constant bytes: lane constants and byte shuffles.
 struct alignas(32) Bytes32 {
     std::array<uint8_t, 32> b;
 };
