@@ -3,6 +3,7 @@
 // (x below the block limit) with its block recipe and the rest with its tail
 // recipe; the block limits are 16 or 8 pixels and decide results, the vector
 // width does not.
+#include "yuv/yuv444_simd.h"
 #include "yuv/yuv_kernels.h"
 
 namespace vok::yuv {
@@ -67,15 +68,75 @@ inline std::array<uint8_t*, 3> planes(uint8_t* const p[3], std::ptrdiff_t stride
 
 }  // namespace
 
-void q5_innerRGBToYUV_8u_C3R(const uint8_t* src, uint8_t* dst, int width) {
-    splitRow<Pix3, Pix3>({src}, {dst}, width, width & ~15, blockDirect, diffQ16<0, 32767>);
+namespace {
+
+// A block result into three planes or three-byte pixels (NT: non-temporal
+// stores, as simd::putBlock).
+template <bool NT>
+void putPlanes(uint8_t* const* d, int x, const simd::Ycc444& v) {
+    simd::putBlock<NT>(d[0] + x, v.y);
+    simd::putBlock<NT>(d[1] + x, v.cb);
+    simd::putBlock<NT>(d[2] + x, v.cr);
 }
+template <bool NT>
+void putPixels(uint8_t* const* d, int x, const simd::Ycc444& v) {
+    const __m256i c[3] = {v.y, v.cb, v.cr};
+    simd::storeC3<NT>(d[0] + 3 * x, c);
+}
+
+// A three-byte source row: the block part [0, limit) by the direct block
+// recipe, 32 pixels per step (put stores them; the source asked for 2 KiB
+// ahead), the rest of it 16 or 8 at a time; then the tail.
+template <class DL, class Put>
+void encodeC3Row(const uint8_t* src, const typename DL::DstPtrs& d, int width, int limit, Put put) {
+    const int whole = limit & ~31;
+    for (int x = 0; x < whole; x += 32) {
+        simd::prefetchLines<96>(src + 3 * x, 2048);
+        put(d.data(), x, enc444::blockDirectC3(src + 3 * x));
+    }
+    runUnits<Pix3, DL>({src}, d, whole, limit, blockDirect);
+    runUnits<Pix3, DL>({src}, d, limit, width, diffQ16<0, 32767>);
+}
+
+// Four-byte pixels to four planes: blocks below w & ~7, 32 pixels per step
+// first; the alpha byte copied for every pixel.
+template <bool NT>
+void encodeAC4P4Row(const uint8_t* src, const std::array<uint8_t*, 4>& d, int width) {
+    const int limit = width & ~7, whole = width & ~31;
+    for (int x = 0; x < whole; x += 32) {
+        simd::prefetchLines<128>(src + 4 * x, 2048);
+        const enc444::Yuva8 v = enc444::blockDiffC4(src + 4 * x);
+        simd::putBlock<NT>(d[0] + x, v.y);
+        simd::putBlock<NT>(d[1] + x, v.u);
+        simd::putBlock<NT>(d[2] + x, v.v);
+        simd::putBlock<NT>(d[3] + x, v.a);
+    }
+    runUnits<Pix4, Planes4>({src}, d, whole, limit, copyAlpha(blockDiff));
+    runUnits<Pix4, Planes4>({src}, d, limit, width, copyAlpha(diffQ16<32768, 32768>));
+}
+
+}  // namespace
+
+void q5_innerRGBToYUV_8u_C3R(const uint8_t* src, uint8_t* dst, int width) {
+    encodeC3Row<Pix3>(src, {dst}, width, width & ~15, putPixels<false>);
+}
+// Eight pixels per step, one per 32-bit lane; the last 1..7 by masked loads
+// and stores of whole pixels. Byte 3 of every pixel is written back as read.
 void q5_innerRGBToYUV_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
-    wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, diffQ16<32768, 32768>);
+    const enc444::DiffQ16Consts k;
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        simd::store(dst + 4 * x, enc444::diffQ16Keep(simd::load(src + 4 * x), simd::load(dst + 4 * x), k));
+    if (x < width) {
+        const __m256i m = simd::dwordMask(width - x);
+        int* const q = reinterpret_cast<int*>(dst + 4 * x);
+        const __m256i px = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + 4 * x), m);
+        const __m256i old = _mm256_maskload_epi32(q, m);
+        _mm256_maskstore_epi32(q, m, enc444::diffQ16Keep(px, old, k));
+    }
 }
 void q5_innerRGBToYUV_8u_C3P3R(const uint8_t* src, uint8_t* const dst[3], int width) {
-    splitRow<Pix3, Planes3>({src}, {dst[0], dst[1], dst[2]}, width, width & ~7, blockDirect,
-                            diffQ16<0, 32767>);
+    encodeC3Row<Planes3>(src, {dst[0], dst[1], dst[2]}, width, width & ~7, putPlanes<false>);
 }
 // Plane by plane in the original order (Y row, then U, then V); each plane's
 // values depend only on the source pixel, so one pass gives the same bytes.
@@ -110,8 +171,22 @@ void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3],
 
 namespace {
 
+// Destinations of 4 MiB and more with 16-byte aligned rows take
+// non-temporal stores in the 32-pixel steps: each step writes 96 contiguous
+// bytes, and from that size on (a 1920 x 1080 frame) the streamed frame is
+// faster than one kept in the caches. The planar forms stream from 8 MiB.
+inline constexpr int64_t kC3StreamingBytes = int64_t(4) << 20;
+
 void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                           int h) {
+    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
+    if (aligned && int64_t(3) * w * h >= kC3StreamingBytes) {
+        forRows(h, [&](int y) {
+            encodeC3Row<Pix3>(rowAt(src, srcStride, y), {rowAt(dst, dstStride, y)}, w, w & ~15, putPixels<true>);
+        });
+        _mm_sfence();
+        return;
+    }
     forRows(h,
             [&](int y) { q5_innerRGBToYUV_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
@@ -122,10 +197,11 @@ void q5_myRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
 }
 void q5_myRGBToYUV_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3], int32_t dstStride,
                             int w, int h) {
-    forRows(h, [&](int y) {
-        const auto d = planes(dst, dstStride, y);
-        q5_innerRGBToYUV_8u_C3P3R(rowAt(src, srcStride, y), d.data(), w);
-    });
+    const std::ptrdiff_t ds = dstStride;
+    simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst[0], dst[1], dst[2]}, {ds, ds, ds}, {w, w, w}, h,
+                           [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                               encodeC3Row<Planes3>(s[0], {d[0], d[1], d[2]}, w, w & ~7, putPlanes<stream.value>);
+                           });
 }
 void q5_myRGBToYUV_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
                           int32_t dstStride, int w, int h) {
@@ -138,12 +214,11 @@ void q5_myRGBToYUV_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_
 void q5_myRGBToYUV_8u_AC4P4R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[4], int32_t dstStride,
                              RegionSize size) {
     const int w = size.width;
-    forRows(size.height, [&](int y) {
-        const std::array<uint8_t*, 4> d = {rowAt(dst[0], dstStride, y), rowAt(dst[1], dstStride, y),
-                                           rowAt(dst[2], dstStride, y), rowAt(dst[3], dstStride, y)};
-        splitRow<Pix4, Planes4>({rowAt(src, srcStride, y)}, d, w, w & ~7, copyAlpha(blockDiff),
-                                copyAlpha(diffQ16<32768, 32768>));
-    });
+    const std::ptrdiff_t ds = dstStride;
+    simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst[0], dst[1], dst[2], dst[3]}, {ds, ds, ds, ds},
+                           {w, w, w, w}, size.height, [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
+                               encodeAC4P4Row<stream.value>(s[0], {d[0], d[1], d[2], d[3]}, w);
+                           });
 }
 void q5_myYUVToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                           int h) {
