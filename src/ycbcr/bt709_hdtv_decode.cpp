@@ -15,20 +15,11 @@ using namespace vok::bt709;
 namespace ycc = vok::ycc;
 constexpr const ycc::VectorInverseSet& kQ13 = ycc::Bt709HdtvInverseQ13;
 
-InverseConsts hdtvInverseConsts() {
-    return inverseConsts(kQ13.crR, kQ13.cbG, kQ13.crG, kQ13.cbB);
-}
-// 16 * Y + 8: luma with one half of rounding, no product.
-inline __m256i hdtvLumaTerm(__m256i y) {
-    return _mm256_add_epi16(_mm256_slli_epi16(y, 4), _mm256_set1_epi16(8));
-}
 inline ycc::Rgb32 hdtvExact(int y, int cb, int cr) {
     return ycc::inverseExact(ycc::Bt709HdtvInverse, y, cb, cr, 32768, 0);
 }
 
 struct Hdtv420Rule {
-    static InverseConsts inverseConsts() { return hdtvInverseConsts(); }
-    static __m256i lumaTerm(__m256i y) { return hdtvLumaTerm(y); }
     static ycc::Rgb32 exact(int y, int cb, int cr) { return hdtvExact(y, cb, cr); }
 };
 
@@ -153,10 +144,59 @@ private:
         const Bgr32 px = withOffsets(
             y, k_.offsets(_mm256_unpacklo_epi8(zero, centred), _mm256_unpackhi_epi8(zero, centred)));
         if constexpr (N == 32) {
-            storeBgraSplit32<Stream>(d, px, alphaVec_);
+            storeBgraSplit32<Stream ? 32 : 0>(d, px, alphaVec_);
         } else {
             storePixels<4, N>(d, px, alphaVec_);
         }
+    }
+
+    PairChroma k_;
+    __m256i alphaVec_;
+};
+
+// Vector steps of the 4:2:0 decoder: a block's offsets added to the luma
+// lanes of both rows. Steps of 32 hold pixels in the order storeBgraSplit32
+// takes, halves [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31],
+// so their pairs (luma lane i, pair of chroma lane i) in halves
+// [0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, 10, 11, 14, 15].
+class Hdtv420Steps {
+public:
+    explicit Hdtv420Steps(uint8_t alpha) : alphaVec_(_mm256_set1_epi8(char(alpha))) {}
+
+    template <int N, Store420 S>
+    void step(const Rows420& r, int x) const {
+        const ChromaOffsets c = k_.offsets(centred<N>(r.cb + x / 2), centred<N>(r.cr + x / 2));
+        for (int row = 0; row < 2; ++row) {
+            uint8_t* d = (row ? r.d1 : r.d0) + x * 4;
+            const Bgr32 px = withOffsets(luma<N>((row ? r.y1 : r.y0) + x), c);
+            if constexpr (N == 32)
+                storeBgraSplit32<S == Store420::Stream32 ? 32 : S == Store420::Stream16 ? 16 : 0>(
+                    d, px, alphaVec_);
+            else
+                storePixels<4, N, S != Store420::Plain>(d, px, alphaVec_);
+        }
+    }
+
+private:
+    // N / 2 chroma samples as (x - 128) * 256 per pair lane.
+    template <int N>
+    static __m256i centred(const uint8_t* p) {
+        __m128i b;
+        if constexpr (N == 32) {
+            b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
+        } else {
+            b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        }
+        return _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_xor_si128(b, _mm_set1_epi8(char(0x80)))), 8);
+    }
+    template <int N>
+    static EvenOdd luma(const uint8_t* p) {
+        if constexpr (N == 32)
+            return splitEvenOdd(_mm256_permutevar8x32_epi32(
+                loadBytes<32>(p), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+        else
+            return loadEvenOdd<N>(p);
     }
 
     PairChroma k_;
@@ -337,7 +377,7 @@ StatusCode q5_vokiYCbCr420ToBGR_709HDTV_8u_P3C4R(const uint8_t* const src[3],
                                                   int32_t dstStride, RegionSize size,
                                                   uint8_t alphaValue) {
     if (const StatusCode s = check420(src, srcStrides, dst, size); s != StatusOk) return s;
-    decode420<Hdtv420Rule, 4>(src, srcStrides, dst, dstStride, size, alphaValue);
+    decode420<Hdtv420Rule, 4, Hdtv420Steps>(src, srcStrides, dst, dstStride, size, alphaValue);
     return gridStatus(size);
 }
 
