@@ -386,9 +386,8 @@ TEST(DecodeLarge, PlanarFramesWithAlignedRowPairs) {
             PlanarCase c(f, kLargeW, kLargeH, {});
             alignTo32(c.dst.got, pad, negative);
             ASSERT_EQ(reinterpret_cast<uintptr_t>(c.dst.got.data()) & 31, 0u);
-            fillContent(c.y, 4, false);
-            fillContent(c.cb, 5, false);
-            fillContent(c.cr, 6, false);
+            unsigned seed = negative ? 7 : 4;
+            for (kit::Plane* p : {&c.y, &c.cb, &c.cr}) fillContent(*p, seed++, false);
             c.expect(f);
             EXPECT_EQ(c.run(f), StatusOk);
             EXPECT_TRUE(c.dst.check(c.outW, f.channels));
