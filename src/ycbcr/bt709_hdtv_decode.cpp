@@ -210,8 +210,7 @@ constexpr ControlPair bgrControls(int vec) {
     constexpr int base32[6] = {0, 2, 4, 8, 10, 12}, base16[4] = {0, 2, 4, 4};
     const int firstPair[2] = {N == 32 ? base32[2 * vec] : N == 16 ? base16[2 * vec] : 0,
                               N == 32 ? base32[2 * vec + 1] : N == 16 ? base16[2 * vec + 1] : 0};
-    const int firstSlot[2] = {0, 0};
-    return offsetControls<3>(vec, firstPair, firstSlot, [&](int p, int h) {
+    return offsetControls(vec, firstPair, [&](int p, int h) {
         return 4 * (p / 2 - firstPair[h]) + 1 + 2 * (p % 2);
     });
 }
@@ -221,7 +220,6 @@ constexpr ControlPair bgrControls(int vec) {
 // with three-byte pixels, whose halves straddle pairs).
 class BgrBlocks {
 public:
-    BgrBlocks() : offsets_(0) {}
 
     template <bool Stream>
     int steps(const uint8_t* s, uint8_t* d, int vectorEnd) const {

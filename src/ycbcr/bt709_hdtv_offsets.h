@@ -18,8 +18,7 @@
 namespace vok::bt709 {
 
 // The offset bytes of up to four pairs per 128-bit half: bytes 2j and 2j + 1
-// hold B and R of pair slot j, bytes 8 + 2j and 9 + 2j G and the alpha value
-// (pos) or zero (neg).
+// hold B and R of pair slot j, byte 8 + 2j G (byte 9 + 2j is zero).
 struct OffsetBytes {
     __m256i pos, neg;
 };
@@ -47,10 +46,10 @@ class HdtvPairOffsets {
     }
 
 public:
-    explicit HdtvPairOffsets(uint8_t alpha)
+    HdtvPairOffsets()
         : scale_(_mm256_set1_epi32(0x00100008)), br_(words(kHdtvCbBHalf, kHdtvQ13.crR / 4)),
           g_(words(16 * kHdtvQ13.cbG, 8 * kHdtvQ13.crG)), one_(_mm256_set1_epi16(1)),
-          round_(_mm256_set1_epi16(-2048)), alpha_(_mm256_set1_epi32(int32_t(uint32_t(alpha) << 16))) {}
+          round_(_mm256_set1_epi16(-2048)) {}
 
     // From a vector whose 32-bit words hold Cb in byte 0 and Cr in byte 2 of
     // one pair each (bytes 1 and 3 are not read): the offsets of the four
@@ -64,12 +63,12 @@ public:
         const __m256i s = _mm256_madd_epi16(_mm256_mulhi_epi16(c, g_), one_);
         const __m256i g = _mm256_mulhrs_epi16(s, round_);
         const __m256i zero = _mm256_setzero_si256();
-        return {_mm256_packus_epi16(br, _mm256_or_si256(g, alpha_)),
+        return {_mm256_packus_epi16(br, g),
                 _mm256_packus_epi16(_mm256_sub_epi16(zero, br), _mm256_sub_epi16(zero, g))};
     }
 
 private:
-    __m256i scale_, br_, g_, one_, round_, alpha_;
+    __m256i scale_, br_, g_, one_, round_;
 };
 
 // Saturated Y + t of 32 channel bytes: Y, pos and neg bytes taken by the
@@ -79,23 +78,22 @@ inline __m256i applyOffsets(__m256i ySrc, __m256i y, const OffsetBytes& t, __m25
                             _mm256_shuffle_epi8(t.neg, o));
 }
 
-// Shuffle controls of one 32-byte output vector of Ch-byte pixels. Half h of
-// it covers output bytes 16 * lane .. 16 * lane + 15 (lane = 2 * vec + h) of a
-// run of pixels; its pairs sit in the offsets' half h from slot firstSlot[h] on,
-// pair firstPair[h] first, and pixel p's luma at byte yByte(p, h).
+// Shuffle controls of one 32-byte output vector of B G R pixels. Half h of it
+// covers output bytes 16 * lane .. 16 * lane + 15 (lane = 2 * vec + h) of a
+// run of pixels; its pairs sit in the offsets' half h from slot 0 on, pair
+// firstPair[h] first, and pixel p's luma at byte yByte(p, h).
 struct ControlPair {
     std::array<int8_t, 32> y, o;
 };
-template <int Ch, class YByte>
-constexpr ControlPair offsetControls(int vec, const int firstPair[2], const int firstSlot[2],
-                                     YByte yByte) {
+template <class YByte>
+constexpr ControlPair offsetControls(int vec, const int firstPair[2], YByte yByte) {
     ControlPair c{};
     for (int h = 0; h < 2; ++h)
         for (int i = 0; i < 16; ++i) {
-            const int at = 32 * vec + 16 * h + i, p = at / Ch, ch = at % Ch;
-            const int slot = firstSlot[h] + p / 2 - firstPair[h];
-            c.y[16 * h + i] = ch == 3 ? int8_t(-128) : int8_t(yByte(p, h));
-            c.o[16 * h + i] = int8_t(ch == 0 ? 2 * slot : ch == 2 ? 2 * slot + 1 : 8 + 2 * slot + (ch == 3));
+            const int at = 32 * vec + 16 * h + i, p = at / 3, ch = at % 3;
+            const int slot = p / 2 - firstPair[h];
+            c.y[16 * h + i] = int8_t(yByte(p, h));
+            c.o[16 * h + i] = int8_t(ch == 0 ? 2 * slot : ch == 2 ? 2 * slot + 1 : 8 + 2 * slot);
         }
     return c;
 }
