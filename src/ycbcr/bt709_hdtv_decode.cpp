@@ -13,7 +13,6 @@ namespace {
 
 using namespace vok::bt709;
 namespace ycc = vok::ycc;
-constexpr const ycc::VectorInverseSet& kQ13 = ycc::Bt709HdtvInverseQ13;
 
 inline ycc::Rgb32 hdtvExact(int y, int cb, int cr) {
     return ycc::inverseExact(ycc::Bt709HdtvInverse, y, cb, cr, 32768, 0);
@@ -45,9 +44,9 @@ struct ChromaOffsets {
 
 struct PairChroma {
     static_assert(kHdtvQ13.crG % 2 == 0);
-    __m256i cbB = _mm256_set1_epi16(kHdtvCbBHalf), crR = _mm256_set1_epi16(kQ13.crR),
-            cbG = _mm256_set1_epi16(int16_t(16 * kQ13.cbG)),
-            crG = _mm256_set1_epi16(int16_t(kQ13.crG / 2)), round = _mm256_set1_epi16(-2048);
+    __m256i cbB = _mm256_set1_epi16(kHdtvCbBHalf), crR = _mm256_set1_epi16(kHdtvQ13.crR),
+            cbG = _mm256_set1_epi16(int16_t(16 * kHdtvQ13.cbG)),
+            crG = _mm256_set1_epi16(int16_t(kHdtvQ13.crG / 2)), round = _mm256_set1_epi16(-2048);
 
     // From u256 = (Cb - 128) * 256 and v256 = (Cr - 128) * 256 per pair.
     ChromaOffsets offsets(__m256i u256, __m256i v256) const {

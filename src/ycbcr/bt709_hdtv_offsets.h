@@ -52,7 +52,7 @@ public:
           round_(_mm256_set1_epi16(-2048)) {}
 
     // From a vector whose 32-bit words hold Cb in byte 0 and Cr in byte 2 of
-    // one pair each (bytes 1 and 3 are not read): the offsets of the four
+    // one pair each (bytes 1 and 3 weigh nothing): the offsets of the four
     // pairs of each half, in their order.
     OffsetBytes operator()(__m256i pairs) const {
         // Samples with the top bit flipped are the centred samples as signed
