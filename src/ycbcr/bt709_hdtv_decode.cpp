@@ -31,6 +31,13 @@ inline void putExact(uint8_t* px, int y, int cb, int cr, uint8_t alpha) {
     if (Ch == 4) px[3] = alpha;
 }
 
+// Large (streamed) frames fetch their source a kilobyte ahead: one cache
+// line per 32-pixel step; it measured faster than the hardware prefetch alone.
+template <bool Stream>
+inline void fetchAhead(const uint8_t* p) {
+    if constexpr (Stream) _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
+}
+
 // The vector rule of a pixel, (16 * Y + 8 + t) >> 4 with chroma term t, is
 // Y + ((t + 8) >> 4) since 16 * Y is a multiple of 16: one offset per pair
 // and channel, added to both luma values (see bt709_hdtv_offsets.h). Here as
@@ -81,6 +88,7 @@ public:
             load<32>(s, a, b);
             for (; x + 64 <= vectorEnd; x += 32) {
                 __m256i na, nb;
+                fetchAhead<Stream>(s + 2 * x);
                 load<32>(s + 2 * x + 64, na, nb);
                 convert<32, Stream>(a, b, d + x * 4);
                 a = na;
@@ -223,7 +231,10 @@ public:
     template <bool Stream>
     int steps(const uint8_t* s, uint8_t* d, int vectorEnd) const {
         int x = 0;
-        for (; x + 32 <= vectorEnd; x += 32) put<32, Stream>(s + 2 * x, d + x * 3);
+        for (; x + 32 <= vectorEnd; x += 32) {
+            fetchAhead<Stream>(s + 2 * x);
+            put<32, Stream>(s + 2 * x, d + x * 3);
+        }
         return x;
     }
     template <int N>
