@@ -382,11 +382,23 @@ inline void bgraQuads(const Bgr32& p, __m256i alpha, __m256i q[4]) {
 // Writes 32 pixels as B G R A from channel bytes whose halves hold the
 // pixels [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31]: two
 // rounds of interleaves then leave pixels 8k..8k+7 in output vector k, with
-// no exchange of halves.
+// no exchange of halves. StreamAlign 16 or 32: non-temporal stores of 16 or
+// 32 bytes, d aligned to as many.
+template <int StreamAlign = 0>
 inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
     __m256i q[4];
     bgraQuads(p, alpha, q);
-    for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d) + k, q[k]);
+    for (int k = 0; k < 4; ++k) {
+        auto* out = reinterpret_cast<__m256i*>(d) + k;
+        if constexpr (StreamAlign == 32) {
+            _mm256_stream_si256(out, q[k]);
+        } else if constexpr (StreamAlign == 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(q[k]));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out) + 1, _mm256_extracti128_si256(q[k], 1));
+        } else {
+            _mm256_storeu_si256(out, q[k]);
+        }
+    }
 }
 
 // Writes the first N (8, 16 or 32) pixels as B G R or B G R A (Stream: the

@@ -364,4 +364,62 @@ TEST(DecodeValues, OddLastPixelTakesThePreviousPairsCr) {
     }
 }
 
+// ---- large frames with 32-byte aligned rows ----
+
+// Moves a plane's rows (pad bytes apart) so that its first row starts 32-byte
+// aligned; with a pitch that is a multiple of 32 every row is. The second
+// reset needs no larger buffer, so the address does not move.
+void alignTo32(kit::Plane& p, int pad, bool negative) {
+    p.reset(p.rowBytes(), p.height(), {pad, negative, 31});
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p.data()) - 31;
+    p.reset(p.rowBytes(), p.height(), {pad, negative, int((32 - (at & 31)) & 31)});
+}
+
+// 4:2:0 row pairs of a large frame that both start 32-byte aligned take
+// 32-byte non-temporal stores.
+TEST(DecodeLarge, PlanarFramesWithAlignedRowPairs) {
+    for (const PlanarForm& f : kPlanar) {
+        if (f.kind != Planar::Hdtv420) continue;
+        const int pad = (32 - kLargeW * 4 % 32) % 32;
+        for (bool negative : {false, true}) {
+            SCOPED_TRACE(negative);
+            PlanarCase c(f, kLargeW, kLargeH, {});
+            alignTo32(c.dst.got, pad, negative);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(c.dst.got.data()) & 31, 0u);
+            unsigned seed = negative ? 7 : 4;
+            for (kit::Plane* p : {&c.y, &c.cb, &c.cr}) fillContent(*p, seed++, false);
+            c.expect(f);
+            EXPECT_EQ(c.run(f), StatusOk);
+            EXPECT_TRUE(c.dst.check(c.outW, f.channels));
+        }
+    }
+}
+
+// Packed frames of 16 MiB and more: rows that start 32-byte aligned are
+// written with non-temporal stores, the others as usual (a pitch of 16 mod 32
+// aligns every other row). Width 2075 adds blocks of 16 and 8, an exact pair
+// and an odd last pixel to the steps of 32.
+TEST(DecodeLarge, PackedFramesMatchTheReference) {
+    for (const PackedForm& f : kPacked) {
+        const int w = 2075, h = f.channels == 4 ? 2048 : 2700;
+        const int rowBytes = w * f.channels, pad = (32 - rowBytes % 32) % 32;
+        const kit::Layout layouts[] = {{pad, false, 0}, {pad + 16, false, 0}, {pad, true, 0}};
+        kit::Plane src(size_t(2 * w), h);
+        fillContent(src, 9, false);
+        kit::Plane want(size_t(rowBytes), h);
+        for (int r = 0; r < h; ++r) expectedPackedRow(src.row(r), want.row(r), w, f.channels);
+        for (const kit::Layout& l : layouts) {
+            SCOPED_TRACE(std::string(f.name) + " pad " + std::to_string(l.padBytes) +
+                         (l.negative ? " negative" : ""));
+            kit::Plane got(size_t(rowBytes), h);
+            alignTo32(got, l.padBytes, l.negative);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(got.data()) & 31, 0u);
+            EXPECT_EQ(f.call(src.data(), src.stride32(), got.data(), got.stride32(), {w, h}),
+                      StatusOk);
+            EXPECT_TRUE(kit::samePixels(got, want, w, h, f.channels));
+            EXPECT_TRUE(got.outsideUnchanged());
+        }
+    }
+}
+
 }  // namespace
