@@ -160,9 +160,69 @@ void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int wi
     decodePlanesRow<false>(src, dst, width);
 }
 namespace {
+// The Q16 recipe with InvQ16B and no rounding terms on 32 pixels of three
+// planes, in 16-bit lanes. Each chroma byte c taken as c ^ 128 under a zero
+// byte is the word X = 256 (c - 128), and every term is exact from it:
+//   floor(74710 V' / 2^16)  = floor(X 4669 / 2^16) >> 4   (74710 = 16 * 4669 + 6,
+//                             checked for every V')
+//   floor(133168 U' / 2^16) = floor(X 8323 / 2^16) >> 4   (133168 = 16 * 8323)
+//   floor((-25820 U' - 38075 V') / 2^16)
+//                           = ((-25820 Xu + 27461 Xv) >> 24) - V'
+// the last as one 32-bit multiply-add per pixel of the words (Xu, Xv), which
+// the chroma bytes interleaved under zero bytes give directly.
+struct Q16BPlanes {
+    __m256i z, flip, kR, kB, kG;
+    Q16BPlanes()
+        : z(_mm256_setzero_si256()),
+          flip(_mm256_set1_epi8(char(0x80))),
+          kR(_mm256_set1_epi16(int16_t(InvQ16B.vr / 16))),
+          kB(_mm256_set1_epi16(int16_t(InvQ16B.ub / 16))),
+          kG(_mm256_set1_epi32(int32_t(uint32_t(uint16_t(-InvQ16B.ug)) |
+                                       uint32_t(uint16_t(65536 - InvQ16B.vg)) << 16))) {}
+
+    template <bool NT>
+    [[gnu::always_inline]] void step(const uint8_t* const* s, uint8_t* const* d, std::ptrdiff_t x) const {
+        const __m256i y = simd::load(s[0] + x);
+        const __m256i u = _mm256_xor_si256(simd::load(s[1] + x), flip);
+        const __m256i v = _mm256_xor_si256(simd::load(s[2] + x), flip);
+        // Halves: pixels 0-7 | 16-23 and 8-15 | 24-31 (in-lane unpacks).
+        const __m256i yw[2] = {_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)};
+        const __m256i xu[2] = {_mm256_unpacklo_epi8(z, u), _mm256_unpackhi_epi8(z, u)};
+        const __m256i xv[2] = {_mm256_unpacklo_epi8(z, v), _mm256_unpackhi_epi8(z, v)};
+        const __m256i uv[2] = {_mm256_unpacklo_epi8(u, v), _mm256_unpackhi_epi8(u, v)};
+        __m256i r[2], g[2], b[2];
+        for (int h = 0; h < 2; ++h) {
+            r[h] = _mm256_add_epi16(yw[h], _mm256_srai_epi16(_mm256_mulhi_epi16(xv[h], kR), 4));
+            b[h] = _mm256_add_epi16(yw[h], _mm256_srai_epi16(_mm256_mulhi_epi16(xu[h], kB), 4));
+            const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(z, uv[h]), kG), 24);
+            const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(z, uv[h]), kG), 24);
+            g[h] = _mm256_add_epi16(_mm256_sub_epi16(yw[h], _mm256_srai_epi16(xv[h], 8)),
+                                    _mm256_packs_epi32(lo, hi));
+        }
+        const __m256i out[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
+                                _mm256_packus_epi16(b[0], b[1])};
+        for (int c = 0; c < 3; ++c) {
+            if constexpr (NT) {
+                storePart<16, true>(d[c] + x, _mm256_castsi256_si128(out[c]));
+                storePart<16, true>(d[c] + x + 16, _mm256_extracti128_si256(out[c], 1));
+            } else {
+                simd::store(d[c] + x, out[c]);
+            }
+        }
+    }
+};
+static_assert(InvQ16B.vr == 16 * 4669 + 6 && InvQ16B.ub == 16 * 8323 && 65536 - InvQ16B.vg <= 32767);
+
+// Thirty-two pixels per step by Q16BPlanes, the rest (fewer than 32) by the
+// generic steps of the same recipe.
 template <bool NT>
 void decodePlanesToPlanesRow(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
-    runUnits<Planes3, Planes3, NT>({src[0], src[1], src[2]}, {dst[0], dst[1], dst[2]}, 0, width, q16B);
+    const uint8_t* const s[3] = {src[0], src[1], src[2]};
+    uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
+    const Q16BPlanes k;
+    const std::ptrdiff_t whole = width & ~31;
+    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<NT>(s, d, x);
+    runUnits<Planes3, Planes3>({s[0], s[1], s[2]}, {d[0], d[1], d[2]}, whole, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
