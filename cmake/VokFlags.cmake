@@ -11,8 +11,11 @@ set(VOK_FP_FLAGS -ffp-contract=off -fno-fast-math -frounding-math -fno-math-errn
 
 add_library(vok_sanitize_flags INTERFACE)
 if(VOKCC_SANITIZE)
+  # Line tables stay; tracking every variable's location through the large
+  # inlined kernels would multiply the build time several times over.
   target_compile_options(vok_sanitize_flags INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    $<$<COMPILE_LANGUAGE:CXX,C>:-fno-var-tracking-assignments>)
   target_link_options(vok_sanitize_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
