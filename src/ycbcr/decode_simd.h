@@ -808,11 +808,19 @@ template <class Rule, class Src, class Dst>
     if (n < 16) return 0;
     __m256i h = s.quadHalf(0);
     std::ptrdiff_t x = 0;
-    for (; x + 32 <= n; x += 16) {
-        if ((x & 31) == 0) fetchAhead<Src, Dst>(s, x);
+    // Two steps per turn (one source cache line).
+    for (; x + 48 <= n; x += 32) {
+        fetchAhead<Src, Dst>(s, x);
+        const __m256i next = s.quadHalf(x + 16);
+        run(h, x);
+        h = s.quadHalf(x + 32);
+        run(next, x + 16);
+    }
+    if (x + 32 <= n) {
         const __m256i next = s.quadHalf(x + 16);
         run(h, x);
         h = next;
+        x += 16;
     }
     run(h, x);
     return x + 16;
