@@ -538,16 +538,29 @@ inline void halfPair(const Src& s, std::ptrdiff_t x, bool ownBoth, int& y, int& 
 enum class Alpha { None, Fill };
 
 // Pixel order, Channels bytes per pixel: R, G, B (or B, G, R when Bgr), then
-// for four channels alphaValue.
-template <bool Bgr, int Channels, Alpha A>
+// for four channels alphaValue. Stream: four-byte rows that start 32-byte
+// aligned, written with non-temporal stores (whole blocks only; the frame
+// fences them before returning) and their source fetched ahead.
+template <bool Bgr, int Channels, Alpha A, bool Stream = false>
 struct DstPixel {
     static_assert((Channels == 3) == (A == Alpha::None));
+    static_assert(!Stream || Channels == 4);
     static constexpr int kPlanes = 1;
+    static constexpr bool kStream = Stream;
     static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
+    using Plain = DstPixel<Bgr, Channels, A>;
+    using Streamed = DstPixel<Bgr, Channels, A, true>;
     uint8_t* p[1];
     uint8_t alpha;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
-    static void put4(__m256i* q, __m256i v) { _mm256_storeu_si256(q, v); }
+    static void put4(__m256i* q, __m256i v) {
+        if constexpr (Stream)
+            _mm256_stream_si256(q, v);
+        else
+            _mm256_storeu_si256(q, v);
+    }
+    Plain plain() const { return {{p[0]}, alpha}; }
+    Streamed streamed() const { return {{p[0]}, alpha}; }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
         const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
         uint8_t* q = p[0] + Channels * x;
@@ -669,6 +682,54 @@ inline void block(const Src& s, const Dst& d, std::ptrdiff_t x) {
     }
 }
 
+// Whether a destination takes non-temporal stores.
+template <class Dst>
+constexpr bool kStreams = requires { requires Dst::kStream; };
+
+// The same destination with plain stores (staging blocks live in the cache).
+template <class Dst>
+inline auto plainOf(const Dst& d) {
+    if constexpr (kStreams<Dst>)
+        return d.plain();
+    else
+        return d;
+}
+
+// Streamed rows fetch their source a kilobyte ahead of the block being
+// converted, every plane; the hardware prefetch alone falls behind the
+// non-temporal stores.
+template <class Src, class Dst>
+inline void fetchAhead(const Src& s, std::ptrdiff_t x) {
+    if constexpr (kStreams<Dst>)
+        for (int k = 0; k < Src::kPlanes; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(s.p[k] + Src::offset(k, x) + 1024), _MM_HINT_T0);
+}
+
+// Frames of at least this many destination bytes write their four-byte rows
+// that start 32-byte aligned with non-temporal stores; the frame fences them
+// when it ends.
+inline constexpr std::int64_t kStreamFrameBytes = std::int64_t(16) << 20;
+
+class StreamedFrame {
+public:
+    explicit StreamedFrame(std::int64_t dstBytes) : large_(dstBytes >= kStreamFrameBytes) {}
+    StreamedFrame(const StreamedFrame&) = delete;
+    StreamedFrame& operator=(const StreamedFrame&) = delete;
+    ~StreamedFrame() {
+        if (streamed_) _mm_sfence();
+    }
+    // Whether the row starting at d is streamed.
+    bool row(const uint8_t* d) {
+        const bool s = large_ && (reinterpret_cast<std::uintptr_t>(d) & 31) == 0;
+        streamed_ = streamed_ || s;
+        return s;
+    }
+
+private:
+    bool large_;
+    bool streamed_ = false;
+};
+
 // Plain byte copy (never turned into a library call: the build forbids it).
 inline void copyBytes(uint8_t* to, const uint8_t* from, std::ptrdiff_t n) {
     for (std::ptrdiff_t i = 0; i < n; ++i) to[i] = from[i];
@@ -684,7 +745,7 @@ inline void stagedBlock(const Src& s, const Dst& d, std::ptrdiff_t x, int n) {
         for (int i = 0; i < 128; i += 32)
             _mm256_store_si256(reinterpret_cast<__m256i*>(in[k] + i), _mm256_setzero_si256());
     Src ts = s;
-    Dst td = d;
+    auto td = plainOf(d);
     for (int k = 0; k < Src::kPlanes; ++k) {
         const std::ptrdiff_t a = Src::offset(k, x), e = Src::offset(k, x + n);
         copyBytes(in[k], s.p[k] + a, e - a);
@@ -747,10 +808,19 @@ template <class Rule, class Src, class Dst>
     if (n < 16) return 0;
     __m256i h = s.quadHalf(0);
     std::ptrdiff_t x = 0;
-    for (; x + 32 <= n; x += 16) {
+    // Two steps per turn (one source cache line).
+    for (; x + 48 <= n; x += 32) {
+        fetchAhead<Src, Dst>(s, x);
+        const __m256i next = s.quadHalf(x + 16);
+        run(h, x);
+        h = s.quadHalf(x + 32);
+        run(next, x + 16);
+    }
+    if (x + 32 <= n) {
         const __m256i next = s.quadHalf(x + 16);
         run(h, x);
         h = next;
+        x += 16;
     }
     run(h, x);
     return x + 16;
@@ -770,14 +840,16 @@ template <class Rule, class Src, class Dst>
         return pairBlocks<Rule>(s, d, n);
     } else {
         std::ptrdiff_t x = 0;
-        for (; x + kBlock <= n; x += kBlock) block<Rule>(s, d, x);
+        for (; x + kBlock <= n; x += kBlock) {
+            fetchAhead<Src, Dst>(s, x);
+            block<Rule>(s, d, x);
+        }
         return x;
     }
 }
 
 // Pixels 0 .. n - 1 of a row by the vector rule: whole blocks of 32, then
-// one staged block for the rest. Plain stores at every frame size: on 4K and
-// 8K frames non-temporal stores measured 8 to 25% slower.
+// one staged block for the rest (plain stores).
 template <class Rule, class Src, class Dst>
 inline void vectorSpan(const Src& s, const Dst& d, std::ptrdiff_t n) {
     const std::ptrdiff_t x = wholeBlocks<Rule>(s, d, n);

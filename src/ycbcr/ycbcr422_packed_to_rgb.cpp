@@ -1,7 +1,8 @@
 // BT.601 decoders from packed 4:2:2 (YCbCr422, YCrCb422, CbYCr422) to
 // pixel-order RGB/BGR with three bytes per pixel or four with alphaValue.
 // One template: the vector part is the width rounded down to VMultiple, the
-// remaining whole pairs and an odd last pixel take the exact rule.
+// remaining whole pairs and an odd last pixel take the exact rule. Large
+// four-byte frames stream their aligned rows.
 #include "frame/internal.h"
 #include "ycbcr/decode_simd.h"
 
@@ -21,15 +22,25 @@ StatusCode packedToPixel(const uint8_t* src, int32_t srcStride, uint8_t* dst, in
     if (!dst) return StatusNullPointer;
     if (size.width < MinWidth || size.width < 1 || size.height < 1) return StatusBadSize;
     const int w = size.width;
-    for (int y = 0; y < size.height; ++y) {
-        const Src s{{rowAt(src, srcStride, y)}};
-        const Dst d{{rowAt(dst, dstStride, y)}, alphaValue};
+    auto row = [w](const Src& s, const auto& d) {
         decodeRow<VRule, ExactA>(s, d, w & -VMultiple, w & ~1);
         if (w & 1) {
             int yy, cb, cr;
             halfPair(s, w - 1, OwnBoth || w == 1, yy, cb, cr);
             d.put(w - 1, ExactA::pixel(yy, cb, cr));
         }
+    };
+    StreamedFrame frame(Channels == 4 ? std::int64_t(4) * w * size.height : 0);
+    for (int y = 0; y < size.height; ++y) {
+        const Src s{{rowAt(src, srcStride, y)}};
+        const Dst d{{rowAt(dst, dstStride, y)}, alphaValue};
+        if constexpr (Channels == 4) {
+            if (frame.row(d.p[0])) {
+                row(s, d.streamed());
+                continue;
+            }
+        }
+        row(s, d);
     }
     return StatusOk;
 }

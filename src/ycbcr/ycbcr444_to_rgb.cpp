@@ -53,20 +53,43 @@ StatusCode planarToPixel3(const uint8_t* const src[3], int srcStride, uint8_t* d
 
 }  // namespace
 
+namespace {
+
+// Planar 4:4:4 to four-byte pixels row by row, the aligned rows of a large
+// frame streamed; Row(s, d) converts one row.
+template <bool Bgr, class Row>
+void planarToPixel4(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst,
+                    RegionSize size, int srcStride, int dstStride, uint8_t alphaValue, Row row) {
+    using Dst = DstPixel<Bgr, 4, Alpha::Fill>;
+    StreamedFrame frame(std::int64_t(4) * size.width * size.height);
+    for (int r = 0; r < size.height; ++r) {
+        const SrcPlanar444 s{{rowAt(y, srcStride, r), rowAt(cb, srcStride, r), rowAt(cr, srcStride, r)}};
+        const Dst d{{rowAt(dst, dstStride, r)}, alphaValue};
+        if (frame.row(d.p[0]))
+            row(s, d.streamed());
+        else
+            row(s, d);
+    }
+}
+
+auto rgbRow(int width) {
+    return [width](const SrcPlanar444& s, const auto& d) {
+        decodeRow<VectorQ13, ExactA>(s, d, width & ~7, width);
+    };
+}
+
+}  // namespace
+
 void q5_innerYCbCrToRGB_8u_P3C4R(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
                                  uint8_t* dst, int width, uint8_t alphaValue) {
-    decodeRow<VectorQ13, ExactA>(SrcPlanar444{{y, cb, cr}},
-                                 DstPixel<false, 4, Alpha::Fill>{{dst}, alphaValue}, width & ~7,
-                                 width);
+    rgbRow(width)(SrcPlanar444{{y, cb, cr}}, DstPixel<false, 4, Alpha::Fill>{{dst}, alphaValue});
 }
 
 void q5_myYCbCrToRGB_8u_P3C4R(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst,
                               int width, int height, int srcStride, int dstStride,
                               uint8_t alphaValue) {
-    for (int r = 0; r < height; ++r)
-        q5_innerYCbCrToRGB_8u_P3C4R(rowAt(y, srcStride, r), rowAt(cb, srcStride, r),
-                                    rowAt(cr, srcStride, r), rowAt(dst, dstStride, r), width,
-                                    alphaValue);
+    planarToPixel4<false>(y, cb, cr, dst, RegionSize{width, height}, srcStride, dstStride,
+                          alphaValue, rgbRow(width));
 }
 
 // Eight four-byte pixels per step, the exact rule in 32-bit lanes; the last
@@ -104,11 +127,9 @@ void q5_myYCbCrToRGBA_AC4R(const uint8_t* src, uint8_t* dst, int width, int heig
 
 void q5_ownYCbCrToBGR_8u_P3C4R(const uint8_t* const src[3], int srcStride, uint8_t* dst,
                                int dstStride, RegionSize size, uint8_t alphaValue) {
-    for (int y = 0; y < size.height; ++y)
-        vectorSpan<VectorQ13>(SrcPlanar444{{rowAt(src[0], srcStride, y), rowAt(src[1], srcStride, y),
-                                            rowAt(src[2], srcStride, y)}},
-                              DstPixel<true, 4, Alpha::Fill>{{rowAt(dst, dstStride, y)}, alphaValue},
-                              size.width);
+    const std::ptrdiff_t w = size.width;
+    planarToPixel4<true>(src[0], src[1], src[2], dst, size, srcStride, dstStride, alphaValue,
+                         [w](const SrcPlanar444& s, const auto& d) { vectorSpan<VectorQ13>(s, d, w); });
 }
 
 StatusCode q5_vokiYCbCrToRGB_8u_P3C4R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst,
