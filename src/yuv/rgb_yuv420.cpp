@@ -256,7 +256,6 @@ void q5_innerYUV420ToRGB_8u_P3AC4R(const uint8_t* y0, const uint8_t* y1, const u
 
 namespace {
 
-inline bool mult16(std::uintptr_t v) { return (v & 15) == 0; }
 
 // Calls band(j) for the height >> 1 bands.
 template <class Band>
@@ -267,18 +266,12 @@ inline StatusCode gridStatus(RegionSize s) {
     return ((s.width | s.height) & 1) ? StatusSizeNotMultiple : StatusOk;
 }
 
-// Encoders whose source and destination together reach 16 MiB, with 16-byte
-// aligned destination planes and strides, store the block part of each band
-// non-temporally: the frame leaves the caches before it is read back, and the
-// stores then skip reading the lines first. The bytes are the same.
-inline constexpr int64_t kEncodeStreamingBytes = int64_t(16) << 20;
-
+// Whether an encoder streams: source and destination together reach
+// kStreamingBytes, with 16-byte aligned destination planes and strides.
 inline bool streamsPlanes(const uint8_t* yp, const uint8_t* up, const uint8_t* vp, int32_t strideY,
                           int32_t strideU, int32_t strideV, int64_t frameBytes) {
-    const std::uintptr_t bits = std::uintptr_t(yp) | std::uintptr_t(up) | std::uintptr_t(vp) |
-                                std::uintptr_t(std::intptr_t(strideY)) | std::uintptr_t(std::intptr_t(strideU)) |
-                                std::uintptr_t(std::intptr_t(strideV));
-    return mult16(bits) && frameBytes >= kEncodeStreamingBytes;
+    return streams(frameBytes, {addressBits(yp), addressBits(up), addressBits(vp), addressBits(strideY),
+                                addressBits(strideU), addressBits(strideV)});
 }
 
 // Calls kernel for each band of a 4:2:0 encoder with row-pair sources.
@@ -295,20 +288,15 @@ inline void encodeBands(const uint8_t* src, int32_t srcStride, uint8_t* yp, uint
 void q5_myRGBToYUV420_8u_C3P3R(const uint8_t* src, uint8_t* yp, uint8_t* up, uint8_t* vp, int width,
                                int height, int32_t srcStride, int32_t strideY, int32_t strideU,
                                int32_t strideV) {
-    const bool aligned = mult16(std::uintptr_t(src)) && mult16(std::uintptr_t(yp)) &&
-                         mult16(std::uintptr_t(up)) && mult16(std::uintptr_t(vp)) &&
-                         mult16(std::uintptr_t(srcStride)) && mult16(std::uintptr_t(strideY)) &&
-                         mult16(std::uintptr_t(strideU)) && mult16(std::uintptr_t(strideV));
+    const bool aligned = aligned16({addressBits(src), addressBits(yp), addressBits(up), addressBits(vp),
+                                    addressBits(srcStride), addressBits(strideY), addressBits(strideU),
+                                    addressBits(strideV)});
     const int n = width >> 1, bands = height >> 1;
     // 12 source and 6 destination bytes per 2x2 block.
-    if (streamsPlanes(yp, up, vp, strideY, strideU, strideV, int64_t(18) * n * bands)) {
+    withStreaming(streamsPlanes(yp, up, vp, strideY, strideU, strideV, int64_t(18) * n * bands), [&](auto nt) {
         encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
-                    aligned ? encodeRgbBand<0, true> : encodeRgbBand<2, true>);
-        _mm_sfence();
-        return;
-    }
-    encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
-                aligned ? q5_innerAlRGBToYUV420_8u_C3P3R : q5_innerRGBToYUV420_8u_C3P3R);
+                    aligned ? encodeRgbBand<0, nt()> : encodeRgbBand<2, nt()>);
+    });
 }
 
 void q5_myRGBToYUV420_8u_P3R(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* yp, uint8_t* up,
@@ -326,15 +314,12 @@ void q5_myBGRToYUV420_8u_AC4P3R(const uint8_t* src, int32_t srcStride, uint8_t* 
                                 const int32_t dstStrides[3], RegionSize size) {
     const int bands = size.height >> 1;
     // 16 source and 6 destination bytes per 2x2 block.
-    if (streamsPlanes(dst[0], dst[1], dst[2], dstStrides[0], dstStrides[1], dstStrides[2],
-                      int64_t(22) * (size.width >> 1) * bands)) {
+    const bool stream = streamsPlanes(dst[0], dst[1], dst[2], dstStrides[0], dstStrides[1], dstStrides[2],
+                                      int64_t(22) * (size.width >> 1) * bands);
+    withStreaming(stream, [&](auto nt) {
         encodeBands(src, srcStride, dst[0], dst[1], dst[2], dstStrides[0], dstStrides[1], dstStrides[2],
-                    size.width, bands, encodeBgraBand<true>);
-        _mm_sfence();
-        return;
-    }
-    encodeBands(src, srcStride, dst[0], dst[1], dst[2], dstStrides[0], dstStrides[1], dstStrides[2], size.width,
-                bands, q5_innerBGRAToYUV420_8u_AC4P3R);
+                    size.width, bands, encodeBgraBand<nt()>);
+    });
 }
 
 // Decoder band loops: luma rows 2j and 2j + 1, chroma row j, two destination rows.
@@ -349,26 +334,17 @@ inline void decodeBands(const uint8_t* const src[3], const int32_t srcStrides[3]
     });
 }
 
-// Pixel-order destinations of at least this many bytes, with 16-byte aligned
-// rows, take non-temporal stores: such a frame leaves the caches before it
-// is read back, and the stores then skip reading the lines first. The bytes
-// are the same either way.
-inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
-
-inline bool streams(const uint8_t* dst, int32_t dstStride, int n, int bands) {
-    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
-    return aligned && int64_t(6) * n * 2 * bands >= kStreamingBytes;
-}
-
+// Pixel-order destinations of kStreamingBytes (6 bytes a 2x2 block and row)
+// stream.
 template <class Plain, class Streaming>
 inline void decodeToPixels(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
                            int32_t dstStride, int n, int bands, Plain plain, Streaming streaming) {
-    if (streams(dst, dstStride, n, bands)) {
-        decodeBands(src, srcStrides, dst, dstStride, n, bands, streaming);
-        _mm_sfence();
-    } else {
-        decodeBands(src, srcStrides, dst, dstStride, n, bands, plain);
-    }
+    withStreaming(streams(int64_t(6) * n * 2 * bands, {addressBits(dst), addressBits(dstStride)}), [&](auto nt) {
+        if constexpr (nt())
+            decodeBands(src, srcStrides, dst, dstStride, n, bands, streaming);
+        else
+            decodeBands(src, srcStrides, dst, dstStride, n, bands, plain);
+    });
 }
 
 // The store width of the destination does not change its bytes; the kernel

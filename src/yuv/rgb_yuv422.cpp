@@ -225,30 +225,9 @@ inline Planes rows(uint8_t* const p[3], int32_t s, int y) {
     return {rowAt(p[0], s, y), rowAt(p[1], s, y), rowAt(p[2], s, y)};
 }
 
-// C3 to planes encoders whose source and destination together reach 16 MiB,
-// with 16-byte aligned destination rows, store the block part of each row
-// non-temporally: the frame leaves the caches before it is read back, and the
-// stores then skip reading the lines first. The bytes are the same.
-inline constexpr int64_t kEncodeStreamingBytes = int64_t(16) << 20;
-
-inline bool encoderStreams(std::initializer_list<std::uintptr_t> dstBits, int64_t w, int64_t h) {
-    std::uintptr_t bits = 0;
-    for (std::uintptr_t b : dstBits) bits |= b;
-    return (bits & 15) == 0 && w * h * 5 >= kEncodeStreamingBytes;  // 3 source and 2 destination bytes a pixel
-}
-inline std::uintptr_t bitsOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-inline std::uintptr_t bitsOf(int32_t stride) { return std::uintptr_t(std::intptr_t(stride)); }
-
-// Calls row(nt) with nt a std::bool_constant of stream, fenced after streaming.
-template <class Row>
-inline void encoderRows(bool stream, const Row& row) {
-    if (stream) {
-        row(std::true_type{});
-        _mm_sfence();
-    } else {
-        row(std::false_type{});
-    }
-}
+// The bytes by which the C3 to planes encoders choose streaming stores
+// (source and destination together: 3 and 2 bytes a pixel).
+inline int64_t encoderBytes(int64_t w, int64_t h) { return 5 * w * h; }
 
 void q5_myRGBToYUV422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                                int h) {
@@ -258,19 +237,14 @@ void q5_myRGBToYUV422_8u_C3C2R(const uint8_t* src, int32_t srcStride, uint8_t* d
     });
 }
 
-inline bool mult16(std::uintptr_t v) { return (v & 15) == 0; }
-
 // The aligned kernel when every pointer and stride is a multiple of 16.
 void q5_myRGBToYUV422_8u_C3P3R(const uint8_t* src, int32_t srcStride, uint8_t* const dst[3],
                                const int32_t dstStrides[3], int w, int h) {
-    const bool aligned = mult16(std::uintptr_t(src)) && mult16(std::uintptr_t(dst[0])) &&
-                         mult16(std::uintptr_t(dst[1])) && mult16(std::uintptr_t(dst[2])) &&
-                         mult16(std::uintptr_t(srcStride)) && mult16(std::uintptr_t(dstStrides[0])) &&
-                         mult16(std::uintptr_t(dstStrides[1])) && mult16(std::uintptr_t(dstStrides[2]));
-    const bool stream = encoderStreams({bitsOf(dst[0]), bitsOf(dst[1]), bitsOf(dst[2]), bitsOf(dstStrides[0]),
-                                        bitsOf(dstStrides[1]), bitsOf(dstStrides[2])},
-                                       w, h);
-    encoderRows(stream, [&](auto nt) {
+    const std::initializer_list<std::uintptr_t> dstBits = {
+        addressBits(dst[0]),        addressBits(dst[1]),        addressBits(dst[2]),
+        addressBits(dstStrides[0]), addressBits(dstStrides[1]), addressBits(dstStrides[2])};
+    const bool aligned = aligned16(dstBits) && aligned16({addressBits(src), addressBits(srcStride)});
+    withStreaming(streams(encoderBytes(w, h), dstBits), [&](auto nt) {
         auto* kernel = aligned ? encodeRoundRow<nt()> : encodeSplitRow<nt()>;
         forRows(h, [&](int y) { kernel(rowAt(src, srcStride, y), rows(dst, dstStrides, y).data(), w); });
     });
@@ -283,26 +257,12 @@ void q5_myRGBToYUV422_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uin
     });
 }
 
-// Pixel-order destinations of at least this many bytes, with 16-byte aligned
-// rows, take non-temporal stores in the block part: such a frame leaves the
-// caches before it is read back, and the stores then skip reading the lines
-// first. The bytes are the same either way.
-inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
-
-inline bool streams(const uint8_t* dst, int32_t dstStride, std::ptrdiff_t w, int h) {
-    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
-    return aligned && int64_t(3) * w * h >= kStreamingBytes;
-}
-
-// Rows 0..h-1 by row(y, streaming), fenced after streaming.
+// Rows 0..h-1 of a pixel-order destination by row(y, streaming), streamed
+// from kStreamingBytes.
 template <class Row>
 inline void pixelRows(uint8_t* dst, int32_t dstStride, std::ptrdiff_t w, int h, const Row& row) {
-    if (streams(dst, dstStride, w, h)) {
-        forRows(h, [&](int y) { row(y, std::true_type{}); });
-        _mm_sfence();
-    } else {
-        forRows(h, [&](int y) { row(y, std::false_type{}); });
-    }
+    withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}),
+                  [&](auto nt) { forRows(h, [&](int y) { row(y, nt); }); });
 }
 
 void q5_myYUV422ToRGB_8u_C2C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
@@ -357,8 +317,8 @@ void q5_myRGBToYUV422_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], 
     q5_innerRGBToYUV422_8u_P3R(src, dst, n);
 }
 void q5_myRGBToYUV422_8u_C3P3(const uint8_t* src, uint8_t* const dst[3], std::ptrdiff_t n) {
-    encoderRows(encoderStreams({bitsOf(dst[0]), bitsOf(dst[1]), bitsOf(dst[2])}, n, 1),
-                [&](auto nt) { encodeSplitRow<nt()>(src, dst, n); });
+    withStreaming(streams(encoderBytes(n, 1), {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2])}),
+                  [&](auto nt) { encodeSplitRow<nt()>(src, dst, n); });
 }
 void q5_myYUV422ToRGB_8u_P3(const uint8_t* const src[3], uint8_t* const dst[3], std::ptrdiff_t n) {
     q5_innerYUV422ToRGB_8u_P3R(src, dst, n);

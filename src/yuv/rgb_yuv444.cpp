@@ -239,16 +239,13 @@ inline constexpr int64_t kC3StreamingBytes = int64_t(4) << 20;
 
 void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                           int h) {
-    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
-    if (aligned && int64_t(3) * w * h >= kC3StreamingBytes) {
-        forRows(h, [&](int y) {
-            encodeC3Row<Pix3>(rowAt(src, srcStride, y), {rowAt(dst, dstStride, y)}, w, w & ~15, putPixels<true>);
-        });
-        _mm_sfence();
-        return;
-    }
-    forRows(h,
-            [&](int y) { q5_innerRGBToYUV_8u_C3R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
+    withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}, kC3StreamingBytes),
+                  [&](auto nt) {
+                      forRows(h, [&](int y) {
+                          encodeC3Row<Pix3>(rowAt(src, srcStride, y), {rowAt(dst, dstStride, y)}, w, w & ~15,
+                                            putPixels<nt()>);
+                      });
+                  });
 }
 void q5_myRGBToYUV_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                            int h) {
@@ -290,44 +287,22 @@ void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
     forRows(h,
             [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
-// Pixel-order destinations of 16 MiB and more with 16-byte aligned rows
-// take non-temporal stores in the block part: such a frame leaves the caches
-// before it is read back, and the stores then skip reading the lines first.
-// The bytes are the same.
-inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
-
+// Pixel-order destinations (kStreamingBytes) stream their block part.
 void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
                             int w, int h) {
-    const bool aligned = ((std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride))) & 15) == 0;
-    if (aligned && int64_t(3) * w * h >= kStreamingBytes) {
-        forRows(h, [&](int y) {
-            decodePlanesRow<true>(planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w);
-        });
-        _mm_sfence();
-        return;
-    }
-    forRows(h, [&](int y) {
-        const auto s = planes(src, srcStride, y);
-        q5_innerYUVToRGB_8u_P3C3R(s.data(), rowAt(dst, dstStride, y), w);
+    withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}), [&](auto nt) {
+        forRows(h, [&](int y) { decodePlanesRow<nt()>(planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w); });
     });
 }
-// Destination planes of 16 MiB and more together, with 16-byte aligned rows,
-// take non-temporal stores likewise.
+// Destination planes of kStreamingBytes together stream likewise.
 void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
                           int32_t dstStride, int w, int h) {
-    const std::uintptr_t bits = std::uintptr_t(dst[0]) | std::uintptr_t(dst[1]) | std::uintptr_t(dst[2]) |
-                                std::uintptr_t(std::intptr_t(dstStride));
-    if ((bits & 15) == 0 && int64_t(3) * w * h >= kStreamingBytes) {
+    const bool stream = streams(int64_t(3) * w * h, {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]),
+                                                     addressBits(dstStride)});
+    withStreaming(stream, [&](auto nt) {
         forRows(h, [&](int y) {
-            decodePlanesToPlanesRow<true>(planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(), w);
+            decodePlanesToPlanesRow<nt()>(planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(), w);
         });
-        _mm_sfence();
-        return;
-    }
-    forRows(h, [&](int y) {
-        const auto s = planes(src, srcStride, y);
-        const auto d = planes(dst, dstStride, y);
-        q5_innerYUVToRGB_8u_P3R(s.data(), d.data(), w);
     });
 }
 // Writes R, G, B and alphaValue for every pixel.

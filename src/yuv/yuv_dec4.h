@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "yuv/yuv_kernels.h"
+
 namespace vok::yuv::dec4 {
 
 // Dword (pixel) order of the cells of a 16-cell step in the term vectors:
@@ -87,25 +89,21 @@ template <Store S>
     }
 }
 
-// Destinations of at least this many bytes leave the caches before they are
-// read back: their rows are streamed when aligned.
-inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
-
 // Calls f(std::integral_constant<Store, ...>) with the store of a
-// destination of the given size whose rows start at dst + y dstStride, and
-// fences after streaming.
+// destination of the given size whose rows start at dst + y dstStride
+// (streamed as the other analog YUV kernels choose, in 32-byte parts when the
+// rows allow), and fences after streaming.
 template <class F>
 inline void withStore(const uint8_t* dst, int32_t dstStride, int64_t bytes, F&& f) {
-    const std::uintptr_t bits = std::uintptr_t(dst) | std::uintptr_t(std::intptr_t(dstStride));
-    if (bytes < kStreamingBytes || (bits & 15) != 0) {
-        f(std::integral_constant<Store, Store::Plain>{});
-        return;
-    }
-    if ((bits & 31) == 0)
-        f(std::integral_constant<Store, Store::Stream32>{});
-    else
-        f(std::integral_constant<Store, Store::Stream16>{});
-    _mm_sfence();
+    const bool stream = streams(bytes, {addressBits(dst), addressBits(dstStride)});
+    withStreaming(stream, [&](auto nt) {
+        if constexpr (!nt())
+            f(std::integral_constant<Store, Store::Plain>{});
+        else if (((addressBits(dst) | addressBits(dstStride)) & 31) == 0)
+            f(std::integral_constant<Store, Store::Stream32>{});
+        else
+            f(std::integral_constant<Store, Store::Stream16>{});
+    });
 }
 
 // Pixels 0..31 of one row from its luma y, written to d (128 bytes) by

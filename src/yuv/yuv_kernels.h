@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 #include "frame/internal.h"
 #include "yuv/yuv_coefficients.h"
@@ -94,6 +95,44 @@ inline StatusCode checkArgs(std::initializer_list<const void*> required, RegionS
 template <class Row>
 inline void forRows(int height, const Row& row) {
     for (int y = 0; y < height; ++y) row(y);
+}
+
+// ---- streaming stores ---------------------------------------------------------
+
+// Frames of this many bytes and more leave the caches before they are read
+// back: their block parts take non-temporal stores, which skip reading each
+// line first, when every destination row starts 16-byte aligned. The bytes
+// are the same either way.
+inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
+
+// A pointer or a stride as bits for alignment tests.
+inline std::uintptr_t addressBits(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+inline std::uintptr_t addressBits(std::ptrdiff_t stride) { return std::uintptr_t(stride); }
+
+// Whether every pointer and stride given is a multiple of 16.
+inline bool aligned16(std::initializer_list<std::uintptr_t> bits) {
+    std::uintptr_t all = 0;
+    for (std::uintptr_t b : bits) all |= b;
+    return (all & 15) == 0;
+}
+
+// Whether a frame of `bytes` streams, given its destination pointers and
+// strides.
+inline bool streams(int64_t bytes, std::initializer_list<std::uintptr_t> dstBits,
+                    int64_t threshold = kStreamingBytes) {
+    return bytes >= threshold && aligned16(dstBits);
+}
+
+// Calls f(std::bool_constant<stream>); streaming stores are fenced before
+// it returns.
+template <class F>
+inline void withStreaming(bool stream, F&& f) {
+    if (stream) {
+        f(std::true_type{});
+        _mm_sfence();
+    } else {
+        f(std::false_type{});
+    }
 }
 
 // ---- 4:4:4 row kernels: (source rows, destination rows, width) ---------------
