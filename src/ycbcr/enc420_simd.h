@@ -248,13 +248,6 @@ VOK_ENC420_INLINE __m256i pairs32(__m256i plane) {
     return _mm256_maddubs_epi16(plane, _mm256_set1_epi8(32));
 }
 
-// 2x2 cells of two rows: 16 sums in order.
-VOK_ENC420_INLINE Sums sums2x2(const Rgb& a, const Rgb& b) {
-    return {_mm256_add_epi16(pairs32(a.r), pairs32(b.r)),
-            _mm256_add_epi16(pairs32(a.g), pairs32(b.g)),
-            _mm256_add_epi16(pairs32(a.b), pairs32(b.b))};
-}
-
 // Groups of four pixels of one row, from two blocks a and b (b may repeat
 // a): lane 0 holds groups 0..3 of a, then of b, lane 1 groups 4..7 of a,
 // then of b.

@@ -61,15 +61,9 @@ struct ThreePlanes {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(cb, cbStride, j),
                 rowAt(cr, crStride, j)};
     }
-    // The chroma of a block of n pixels starting at column x.
-    template <class Rule>
-    static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
-        const __m256i o = chromaPlanes<Rule>(c);
-        storeBytes(r.cb + x / 2, _mm256_castsi256_si128(o), n / 2);
-        storeBytes(r.cr + x / 2, _mm256_extracti128_si256(o, 1), n / 2);
-    }
-    // The same from cells in channel-group order (see bt709::enc::blockSums);
-    // with Stream a whole block takes streaming stores.
+    // The chroma of a block from cells in channel-group order (see
+    // bt709::enc::blockSums); with Stream a whole block takes streaming
+    // stores.
     template <class Rule, bool Stream>
     static void storeGroupChroma(const Row& r, std::ptrdiff_t x, const Chroma& c, int n) {
         const __m256i v = bt709::enc::chromaPlanes(packChroma<Rule>(c));
@@ -111,12 +105,8 @@ struct TwoPlanes {
         static_assert(!Rule::kCentredChroma);
         return _mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8));
     }
-    template <class Rule>
-    static void storeChroma(const Row& r, int x, const Chroma& c, int n) {
-        storeBytes(r.c + x, pairs<Rule>(c), n);
-    }
-    // The same from cells in channel-group order: the group order of the
-    // dwords is undone by one permutation.
+    // The chroma of a block from cells in channel-group order: the group
+    // order of the dwords is undone by one permutation.
     template <class Rule, bool Stream>
     static void storeGroupChroma(const Row& r, std::ptrdiff_t x, const Chroma& c, int n) {
         const __m256i v = bt709::enc::pixelOrder(pairs<Rule>(c));
@@ -135,19 +125,7 @@ struct TwoPlanes {
     }
 };
 
-// n pixels (a multiple of 8, at most 32) of both rows of a pair of a 3-byte
-// layout from column x.
-template <class L, class Rule, class Out>
-VOK_ENC420_INLINE void block420(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
-                                const typename Out::Row& r, int x, int n) {
-    static_assert(L::bpp == 3);
-    const Rgb a = loadRgb<L>(s0 + x * L::bpp, n), b = loadRgb<L>(s1 + x * L::bpp, n);
-    storeBytes(r.y0 + x, luma(rule, a), n);
-    storeBytes(r.y1 + x, luma(rule, b), n);
-    Out::template storeChroma<Rule>(r, x, rule.chroma(sums2x2(a, b)), n);
-}
-
-// N pixels (32, 16 or 8) of both rows of a pair of a 4-byte layout from
+// N pixels (32, 16, or 8 of a 4-byte layout) of both rows of a pair from
 // column x, split into channel groups by one in-lane shuffle per 8 pixels:
 // luma straight from the samples times 256, the 2x2 sums by one
 // multiply-add per row and channel. With Stream a whole block takes
@@ -155,9 +133,9 @@ VOK_ENC420_INLINE void block420(const Rule& rule, const uint8_t* s0, const uint8
 template <class L, class Rule, class Out, int N, bool Stream = false>
 VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
                                       const typename Out::Row& r, std::ptrdiff_t x) {
-    static_assert(L::bpp == 4);
     namespace g = bt709::enc;
-    const g::Channels a = g::loadChannels<4, N>(s0 + x * 4), b = g::loadChannels<4, N>(s1 + x * 4);
+    const g::Channels a = g::loadChannels<L::bpp, N>(s0 + x * L::bpp);
+    const g::Channels b = g::loadChannels<L::bpp, N>(s1 + x * L::bpp);
     const __m256i y0 = rule.template lumaGroups<L>(a), y1 = rule.template lumaGroups<L>(b);
     if constexpr (Stream && N == 32) {
         simd::putBlock<true>(r.y0 + x, y0);
@@ -194,52 +172,38 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                     int quantum) {
     const int vec = size.width & -quantum, cells = size.width & ~1;
     const Rule rule;
-    // Four-byte sources: large destinations take streaming stores (see
-    // simd::withBlockStores).
-    const auto rowPairs = [&](auto stream) {
+    // Large destinations take streaming stores (see simd::withBlockStores).
+    out.withStores(size.width, size.height, [&](auto stream) {
         for (int j = 0; j < size.height / 2; ++j) {
             const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
             const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
             const typename Out::Row r = out.row(j);
-            int x = 0;
-            if constexpr (L::bpp == 4) {
-                // The next row pair is fetched while this one is converted: the
-                // hardware prefetcher would only pick up each new row after its
-                // first misses.
-                const bool last = j + 1 == size.height / 2;
-                const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
-                const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
-                // Counted in cells, so that every address is one scaled index.
-                const std::ptrdiff_t vecCells = vec / 2;
-                std::ptrdiff_t c = 0;
-                for (; c + 16 <= vecCells; c += 16) {
-                    simd::prefetchLines<32 * L::bpp>(n0 + 2 * c * L::bpp);
-                    simd::prefetchLines<32 * L::bpp>(n1 + 2 * c * L::bpp);
-                    block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
-                }
-                std::ptrdiff_t i = 2 * c;
-                // The block rule is per cell: a last block of 24 is one of 16
-                // and one of 8.
-                if (i + 16 <= vec) {
-                    block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, i);
-                    i += 16;
-                }
-                if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
-            } else {
-                for (; x + 32 <= vec; x += 32) {
-                    simd::prefetchLines<32 * L::bpp>(s0 + x * L::bpp, kPrefetchAhead);
-                    simd::prefetchLines<32 * L::bpp>(s1 + x * L::bpp, kPrefetchAhead);
-                    block420<L, Rule, Out>(rule, s0, s1, r, x, 32);
-                }
-                if (x < vec) block420<L, Rule, Out>(rule, s0, s1, r, x, vec - x);
+            // The next row pair is fetched while this one is converted: the
+            // hardware prefetcher would only pick up each new row after its
+            // first misses.
+            const bool last = j + 1 == size.height / 2;
+            const uint8_t* n0 = last ? s0 : rowAt(src, srcStride, 2 * j + 2);
+            const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
+            // Counted in cells, so that every address is one scaled index.
+            const std::ptrdiff_t vecCells = vec / 2;
+            std::ptrdiff_t c = 0;
+            for (; c + 16 <= vecCells; c += 16) {
+                simd::prefetchLines<32 * L::bpp>(n0 + 2 * c * L::bpp);
+                simd::prefetchLines<32 * L::bpp>(n1 + 2 * c * L::bpp);
+                block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
             }
-            for (x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
+            std::ptrdiff_t i = 2 * c;
+            // The block rule is per cell: a last block of 24 is one of 16
+            // and one of 8 (three-byte rows end on a multiple of 16).
+            if (i + 16 <= vec) {
+                block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, i);
+                i += 16;
+            }
+            if constexpr (L::bpp == 4)
+                if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
+            for (int x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
         }
-    };
-    if constexpr (L::bpp == 4)
-        out.withStores(size.width, size.height, rowPairs);
-    else
-        rowPairs(std::false_type{});
+    });
 }
 
 // The 4:1:1 walk: truncating blocks over columns 0 .. (w & -16) - 1, exact

@@ -1,4 +1,4 @@
-// Four-byte 4:2:0 encoders on large destinations with 16-byte aligned rows
+// 4:2:0 encoders on large destinations with 16-byte aligned rows
 // take streaming stores for their whole blocks: the whole image in one call
 // must give exactly the bytes of the same image converted one row pair per
 // call (a small destination, plain stores, which the sweep tests check
@@ -86,7 +86,14 @@ TEST(Encode420Streaming, LargeImagesGiveThePlainBytes) {
         {"BGRToYCbCr420_709CSC_8u_AC4P3R", vokiBGRToYCbCr420_709CSC_8u_AC4P3R, nullptr},
         {"BGRToYCbCr420_709CSC_8u_AC4P2R", nullptr, vokiBGRToYCbCr420_709CSC_8u_AC4P2R},
         {"BGRToYCbCr420_709HDTV_8u_AC4P3R", vokiBGRToYCbCr420_709HDTV_8u_AC4P3R, nullptr},
+        {"RGBToYCbCr420_8u_C3P3R", vokiRGBToYCbCr420_8u_C3P3R, nullptr},
+        {"BGRToYCbCr420_8u_C3P3R", vokiBGRToYCbCr420_8u_C3P3R, nullptr},
+        {"RGBToYCbCr420_8u_C3P2R", nullptr, vokiRGBToYCbCr420_8u_C3P2R},
+        {"BGRToYCbCr420_8u_C3P2R", nullptr, vokiBGRToYCbCr420_8u_C3P2R},
+        {"BGRToYCbCr420_709CSC_8u_C3P3R", vokiBGRToYCbCr420_709CSC_8u_C3P3R, nullptr},
+        {"BGRToYCbCr420_709CSC_8u_C3P2R", nullptr, vokiBGRToYCbCr420_709CSC_8u_C3P2R},
     };
+    // Wide enough for four bytes a pixel; the three-byte sources pad their rows.
     const int32_t ss = aligned16(4 * kWidth + 4);
     Buffer src(size_t(ss) * kHeight, 0);
     kit::Rng rng(29);
