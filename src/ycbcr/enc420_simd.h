@@ -1,10 +1,10 @@
 // Building blocks of the subsampled BT.601 encoders (4:2:0 three-plane and
-// two-plane, 4:1:1): source layouts, masked partial loads and stores, the
-// deinterleave of 32 pixels into R, G and B byte planes, the two block rules
-// on 16-bit lanes and the exact 32-bit rule.
+// two-plane, 4:1:1, four-byte planar 4:2:2): source layouts, masked partial
+// loads and stores, the deinterleave of 32 four-byte pixels into R, G and B
+// byte planes, the two block rules on 16-bit lanes (from those planes or
+// from the channel groups of bt709::enc::loadChannels) and the exact 32-bit
+// rule.
 //
-// A block is up to 32 pixels of one row. In registers its samples sit as
-// "planes": byte i of lane 0 is pixel i, byte i of lane 1 is pixel 16 + i.
 // Partial blocks load and store only their own bytes (dword masks), so a
 // block never touches a byte past its last pixel.
 #pragma once
@@ -92,105 +92,8 @@ struct Planes {
     __m256i c[3];
 };
 
-// Masks of the 3-byte layout. Byte j of a 48-byte group of 16 pixels is
-// channel j % 3 of pixel j / 3, and chunk k holds j = 16k .. 16k + 15, so at
-// each offset i exactly one chunk holds channel c (the one with
-// (16k + i) % 3 == c): select[c][k] keeps those bytes of chunk k (0xFF), and
-// after merging the three, gather[c] moves pixel q's byte, at offset
-// (3q + c) % 16, to byte q.
-struct C3Masks {
-    alignas(32) uint8_t select[3][3][32];
-    alignas(32) uint8_t gather[3][32];
-};
-constexpr C3Masks makeC3Masks() {
-    C3Masks t{};
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 32; ++i) {
-            for (int k = 0; k < 3; ++k) t.select[c][k][i] = uint8_t((16 * k + i % 16) % 3 == c ? 0xFF : 0);
-            t.gather[c][i] = uint8_t((3 * (i % 16) + c) % 16);
-        }
-    return t;
-}
-inline constexpr C3Masks kC3Masks = makeC3Masks();
-
-// pshufb masks of the 4-byte layout: mask i gathers byte c of the four
-// pixels of each lane into dword (c + i) mod 4, so that the four registers of
-// a block hold each channel at a different dword and blends can merge them.
-struct C4Masks {
-    alignas(32) uint8_t m[4][32];
-};
-constexpr C4Masks makeC4Masks() {
-    C4Masks t{};
-    for (int i = 0; i < 4; ++i)
-        for (int b = 0; b < 32; ++b) {
-            const int q = (b % 16) / 4, j = b % 4;  // dword q, pixel j of the lane
-            t.m[i][b] = uint8_t(4 * j + ((q - i) & 3));
-        }
-    return t;
-}
-inline constexpr C4Masks kC4Masks = makeC4Masks();
-
-// Blend immediates merging channel c: dword q of each lane comes from
-// register (q - c) mod 4; `sel` picks the dwords whose register satisfies it.
-template <int C, class Pred>
-constexpr int blendBits(Pred sel) {
-    int bits = 0;
-    for (int q = 0; q < 4; ++q)
-        if (sel((q - C) & 3)) bits |= (1 << q) | (1 << (q + 4));
-    return bits;
-}
-
-// Channel c of a block from the four rotated registers, in pixel order.
-template <int C>
-VOK_ENC420_INLINE __m256i mergeChannel(const __m256i v[4]) {
-    constexpr int b01 = blendBits<C>([](int r) { return r == 1; });
-    constexpr int b23 = blendBits<C>([](int r) { return r == 3; });
-    constexpr int bHi = blendBits<C>([](int r) { return r >= 2; });
-    const __m256i m = _mm256_blend_epi32(_mm256_blend_epi32(v[0], v[1], b01),
-                                         _mm256_blend_epi32(v[2], v[3], b23), bHi);
-    // Dword d of the result holds pixels 4d..4d+3: lane 0 (d even) or lane 1
-    // (d odd) of register d / 2, found at dword (d / 2 + c) mod 4 of its lane.
-    auto idx = [](int d) { return (d & 1) * 4 + (((d >> 1) + C) & 3); };
-    return _mm256_permutevar8x32_epi32(
-        m, _mm256_setr_epi32(idx(0), idx(1), idx(2), idx(3), idx(4), idx(5), idx(6), idx(7)));
-}
-
 inline __m256i load32(const void* p) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-// The first n pixels (a multiple of 4, at most 32) of a 3-byte row at p.
-// Unused bytes of the planes are zero.
-VOK_ENC420_INLINE Planes deinterleave3(const uint8_t* p, int n) {
-    const int d = 3 * n / 4;                       // dwords of the block
-    const __m256i a = loadDwords(p, d);            // chunks 0, 1
-    const __m256i b = loadDwords(p + 32, d - 8);   // chunks 2, 3
-    const __m256i c = loadDwords(p + 64, d - 16);  // chunks 4, 5
-    // Lane 0 takes chunks 0..2 (pixels 0..15), lane 1 chunks 3..5 (16..31);
-    // the first and the last are dword blends, only the middle one crosses
-    // lanes.
-    const __m256i x[3] = {_mm256_blend_epi32(a, b, 0xF0), _mm256_permute2x128_si256(a, c, 0x21),
-                          _mm256_blend_epi32(b, c, 0xF0)};
-    // Each channel: its bytes of the three chunks merged by masks (plain
-    // logic, no shuffle unit), then one byte shuffle per lane.
-    Planes out;
-    for (int ch = 0; ch < 3; ++ch) {
-        const __m256i m = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(x[0], load32(kC3Masks.select[ch][0])),
-                            _mm256_and_si256(x[1], load32(kC3Masks.select[ch][1]))),
-            _mm256_and_si256(x[2], load32(kC3Masks.select[ch][2])));
-        out.c[ch] = _mm256_shuffle_epi8(m, load32(kC3Masks.gather[ch]));
-    }
-    return out;
-}
-
-// The first n pixels (at most 32) of a 4-byte row at p; the fourth byte of
-// each pixel is loaded and dropped.
-VOK_ENC420_INLINE Planes deinterleave4(const uint8_t* p, int n) {
-    __m256i v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = _mm256_shuffle_epi8(loadDwords(p + 32 * i, n - 8 * i), load32(kC4Masks.m[i]));
-    return {{mergeChannel<0>(v), mergeChannel<1>(v), mergeChannel<2>(v)}};
 }
 
 // pshufb mask of the 4-byte layout grouping each lane's four pixels by
@@ -222,15 +125,15 @@ VOK_ENC420_INLINE Planes deinterleave4Quad(const uint8_t* p, int n) {
 // pixel order.
 inline __m256i quadToPixel() { return _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7); }
 
-// R, G and B planes of a block of n pixels of layout L, in pixel order or
-// (Quad, 4-byte layouts only) in quad order.
+// R, G and B planes of a block of n pixels of a 4-byte layout L, in quad
+// order.
 struct Rgb {
     __m256i r, g, b;
 };
-template <class L, bool Quad = false>
-VOK_ENC420_INLINE Rgb loadRgb(const uint8_t* p, int n) {
-    static_assert(!Quad || L::bpp == 4);
-    const Planes s = L::bpp == 3 ? deinterleave3(p, n) : Quad ? deinterleave4Quad(p, n) : deinterleave4(p, n);
+template <class L>
+VOK_ENC420_INLINE Rgb loadRgbQuad(const uint8_t* p, int n) {
+    static_assert(L::bpp == 4);
+    const Planes s = deinterleave4Quad(p, n);
     return {s.c[L::r], s.c[L::g], s.c[L::b]};
 }
 
@@ -246,18 +149,6 @@ struct Sums {
 // lane 1 pairs 8..15.
 VOK_ENC420_INLINE __m256i pairs32(__m256i plane) {
     return _mm256_maddubs_epi16(plane, _mm256_set1_epi8(32));
-}
-
-// Groups of four pixels of one row, from two blocks a and b (b may repeat
-// a): lane 0 holds groups 0..3 of a, then of b, lane 1 groups 4..7 of a,
-// then of b.
-VOK_ENC420_INLINE __m256i quads32(__m256i a, __m256i b) {
-    const __m256i one = _mm256_set1_epi16(1);
-    return _mm256_packs_epi32(_mm256_madd_epi16(pairs32(a), one),
-                              _mm256_madd_epi16(pairs32(b), one));
-}
-VOK_ENC420_INLINE Sums sums4x1(const Rgb& a, const Rgb& b) {
-    return {quads32(a.r, b.r), quads32(a.g, b.g), quads32(a.b, b.b)};
 }
 
 // ---- block rules -------------------------------------------------------
@@ -346,49 +237,22 @@ struct Rounded {
     static constexpr ycc::Weights3 kW = ycc::Bt601LumaQ14;
     static_assert(kW.g % 2 == 0 && kW.b % 2 == 0 && kW.r % 2 == 1);
 
-    __m256i kr, kg, kb, kr7, sign, lumaGroupOffset, lo64, hi64, hi, lumaOffset, chromaOffset, cb[3], cr[3];
+    __m256i kr, kg, kb, sign, lumaGroupOffset, chromaOffset, cb[3], cr[3];
     Rounded()
-        : kr(splat16(2 * kW.r)),
+        : kr(splat16(kW.r)),
           kg(splat16(kW.g / 2)),
           kb(splat16(kW.b / 2)),
-          kr7(splat16(kW.r)),
           sign(splat16(int16_t(0x8080))),
           lumaGroupOffset(splat16(kLumaOffset + (kW.r + 1) / 2 + kW.g / 2 + kW.b / 2)),
-          lo64(splat16(64)),
-          hi64(splat16(64 << 8)),
-          hi(splat16(0xFF00)),
-          lumaOffset(splat16(kLumaOffset + kW.g / 2 + kW.b / 2)),
           chromaOffset(splat16(kChromaOffset)),
           cb{splat16(ycc::Bt601CbQ14.b), splat16(ycc::Bt601CbQ14.r), splat16(ycc::Bt601CbQ14.g)},
           cr{splat16(ycc::Bt601CrQ14.r), splat16(ycc::Bt601CrQ14.g), splat16(ycc::Bt601CrQ14.b)} {}
 
-    // Luma of a block without widening shuffles, each 16-bit lane holding
-    // one pixel. r(c X / 256) = ((X << 6) * 2c + 2^14) >> 15, the rounded
-    // high product; R (odd weight) takes X << 6 of the even or the odd pixel
-    // by one multiply-add of the byte pair with (64, 0) or (0, 64). For the
-    // even weights of G and B the operand is (X - 128) << 8, the byte X ^ 128
-    // read as signed and moved to the high byte (a shift for the even pixel,
-    // a mask for the odd one): the same product as (X << 6) * 2c less
-    // 128 * 128 * c, so its rounded high half is r(c X / 256) - c / 2, and
-    // the c / 2 go into the offset. The odd results go back into the high
-    // byte.
-    template <class P>
-    VOK_ENC420_INLINE __m256i lumaPlanes(const P& p) const {
-        const __m256i gx = _mm256_xor_si256(p.g, sign), bx = _mm256_xor_si256(p.b, sign);
-        auto sum = [&](__m256i r6, __m256i g8, __m256i b8) {
-            return _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhrs_epi16(r6, kr), _mm256_mulhrs_epi16(g8, kg)),
-                                    _mm256_add_epi16(_mm256_mulhrs_epi16(b8, kb), lumaOffset));
-        };
-        const __m256i e = sum(_mm256_maddubs_epi16(p.r, lo64), _mm256_slli_epi16(gx, 8), _mm256_slli_epi16(bx, 8));
-        const __m256i o = sum(_mm256_maddubs_epi16(p.r, hi64), _mm256_and_si256(gx, hi), _mm256_and_si256(bx, hi));
-        // (t >> 6) << 8 of the odd sums t (below 2^14): (t << 2) masked.
-        return _mm256_or_si256(_mm256_srli_epi16(e, kShift), _mm256_and_si256(_mm256_slli_epi16(o, 8 - kShift), hi));
-    }
-
     // Luma of 32 pixels of layout L from channel groups, in pixel order, all
     // from flipped bytes X ^ 128 unpacked under zero bytes, (X - 128) << 8 as
     // signed words (one flip serves a whole vector of channel bytes). G and B
-    // (even weights), as in lumaPlanes: the rounded high product with c / 2
+    // (even weights): the operand (X - 128) << 8 gives the same product as
+    // (X << 6) * 2c less 128 * 128 * c, so the rounded high product with c / 2
     // is r(c X / 256) - c / 2. R (odd weight): the signed high half of the
     // product with c is floor((X - 128) c / 256) = r(c X / 256) - (c + 1) / 2,
     // since c X / 256 + 1/2 = (X - 128) c / 256 + (c + 1) / 2 with (c + 1) / 2
@@ -399,7 +263,7 @@ struct Rounded {
         constexpr bool rIsByte2 = L::r == 2;  // else R is byte 0 and B byte 2
         const __m256i bg01 = _mm256_xor_si256(c.bg01, sign), bg23 = _mm256_xor_si256(c.bg23, sign);
         const __m256i r = _mm256_xor_si256(c.r, sign);
-        auto rTerm = [&](__m256i x) { return _mm256_mulhi_epi16(x, kr7); };
+        auto rTerm = [&](__m256i x) { return _mm256_mulhi_epi16(x, kr); };
         auto evenTerm = [&](__m256i x, __m256i k) { return _mm256_mulhrs_epi16(x, k); };
         // Bytes 2, 1 (G) and 0 of each pixel.
         auto y16 = [&](__m256i x2, __m256i x1, __m256i x0) {

@@ -206,55 +206,96 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
     });
 }
 
-// The 4:1:1 walk: truncating blocks over columns 0 .. (w & -16) - 1, exact
-// groups of four up to (w & ~3) - 1.
+// Sums of each channel over the groups of four pixels of two blocks of 32
+// in channel-group order (b may be zero), times 32, as words in the order of
+// their bytes: lane 0 holds groups 0, 2, 4, 6 of a, then of b, lane 1 groups
+// 1, 3, 5, 7 of each. Each dword of the channel bytes is one group.
+VOK_ENC420_INLINE bt709::enc::BlockSums groupSums(const bt709::enc::Channels& a,
+                                                  const bt709::enc::Channels& b) {
+    const auto quads = [](__m256i v) { return _mm256_madd_epi16(pairs32(v), _mm256_set1_epi16(1)); };
+    const __m256i a01 = quads(a.bg01), a23 = quads(a.bg23), b01 = quads(b.bg01), b23 = quads(b.bg23);
+    return {_mm256_packs_epi32(_mm256_unpacklo_epi64(a01, a23), _mm256_unpacklo_epi64(b01, b23)),
+            _mm256_packs_epi32(_mm256_unpackhi_epi64(a01, a23), _mm256_unpackhi_epi64(b01, b23)),
+            _mm256_packs_epi32(quads(a.r), quads(b.r))};
+}
+
+// N pixels (64, 32 or 16) of one row from column x by the truncating rule:
+// luma by channel groups, chroma of the N / 4 groups of four. With Stream a
+// whole block takes streaming stores.
+template <class L, int N, bool Stream = false>
+VOK_ENC420_INLINE void block411(const Truncating& rule, const uint8_t* s, uint8_t* y, uint8_t* cb,
+                                uint8_t* cr, std::ptrdiff_t x) {
+    namespace g = bt709::enc;
+    constexpr int M = N < 32 ? N : 32;
+    const g::Channels a = g::loadChannels<L::bpp, M>(s + x * L::bpp);
+    const g::Channels b = N > 32 ? g::loadChannels<L::bpp, 32>(s + (x + 32) * L::bpp)
+                                 : g::Channels{_mm256_setzero_si256(), _mm256_setzero_si256(),
+                                               _mm256_setzero_si256()};
+    const __m256i y0 = rule.template lumaGroups<L>(a);
+    if constexpr (N > 32) {
+        const __m256i y1 = rule.template lumaGroups<L>(b);
+        simd::putBlock<Stream>(y + x, y0);
+        simd::putBlock<Stream>(y + x + 32, y1);
+    } else {
+        storeBytes(y + x, y0, N);
+    }
+    const g::BlockSums t = groupSums(a, b);
+    const Sums sums = L::r == 0 ? Sums{t.b, t.g, t.r} : Sums{t.r, t.g, t.b};
+    // Per lane Cb 8 | Cr 8 of the even groups (lane 0) and the odd ones
+    // (lane 1); the qword permutation gathers Cb in lane 0 and Cr in lane 1,
+    // one byte shuffle per lane interleaves even and odd groups.
+    const __m256i p = _mm256_shuffle_epi8(
+        _mm256_permute4x64_epi64(packChroma<Truncating>(rule.chroma(sums)), 0xD8),
+        _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3,
+                         11, 4, 12, 5, 13, 6, 14, 7, 15));
+    if constexpr (N > 32) {
+        simd::putBlock<Stream>(cb + x / 4, _mm256_castsi256_si128(p));
+        simd::putBlock<Stream>(cr + x / 4, _mm256_extracti128_si256(p, 1));
+    } else {
+        storeBytes(cb + x / 4, _mm256_castsi256_si128(p), N / 4);
+        storeBytes(cr + x / 4, _mm256_extracti128_si256(p, 1), N / 4);
+    }
+}
+
+// The 4:1:1 walk: truncating blocks of 64, 32 and 16 pixels over columns
+// 0 .. (w & -16) - 1, exact groups of four up to (w & ~3) - 1. Large
+// destinations take streaming stores (see simd::withBlockStores).
 template <class L>
 inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& out,
                     RegionSize size) {
-    const int vec = size.width & -16, groups = size.width & ~3;
+    const int w = size.width, vec = w & -16, groups = w & ~3;
     const Truncating rule;
-    for (int j = 0; j < size.height; ++j) {
-        const uint8_t* s = rowAt(src, srcStride, j);
-        uint8_t* y = rowAt(out.y, out.yStride, j);
-        uint8_t* cb = rowAt(out.cb, out.cbStride, j);
-        uint8_t* cr = rowAt(out.cr, out.crStride, j);
-        // n pixels from column x (16, 32 or 64); two 32-pixel halves share
-        // one pass of the chroma arithmetic.
-        const auto block = [&](int x, int n) {
-            const Rgb a = loadRgb<L>(s + x * L::bpp, n < 32 ? n : 32);
-            const Rgb b = n > 32 ? loadRgb<L>(s + (x + 32) * L::bpp, 32) : a;
-            storeBytes(y + x, luma(rule, a), n < 32 ? n : 32);
-            if (n > 32) storeBytes(y + x + 32, luma(rule, b), 32);
-            const Chroma c = rule.chroma(sums4x1(a, b));
-            // Packed: per lane the dwords Cb a, Cb b, Cr a, Cr b (groups 0..3,
-            // then 4..7 in lane 1); gather them to Cb 0..15 | Cr 0..15.
-            const __m256i p = _mm256_permutevar8x32_epi32(
-                packChroma<Truncating>(c), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-            storeBytes(cb + x / 4, _mm256_castsi256_si128(p), n / 4);
-            storeBytes(cr + x / 4, _mm256_extracti128_si256(p, 1), n / 4);
-        };
-        int x = 0;
-        for (; x + 64 <= vec; x += 64) {
-            simd::prefetchLines<32 * L::bpp>(s + x * L::bpp, kPrefetchAhead);
-            simd::prefetchLines<32 * L::bpp>(s + (x + 32) * L::bpp, kPrefetchAhead);
-            block(x, 64);
-        }
-        if (x + 32 <= vec) {
-            block(x, 32);
-            x += 32;
-        }
-        if (x < vec) block(x, vec - x);
-        for (x = vec; x < groups; x += 4) {
-            CellSums sum{0, 0, 0};
-            for (int i = 0; i < 4; ++i) {
-                const uint8_t* px = s + (x + i) * L::bpp;
-                y[x + i] = exactLuma<L>(px);
-                addPixel<L>(sum, px);
+    simd::withBlockStores({out.y, out.cb, out.cr}, {out.yStride, out.cbStride, out.crStride},
+                          {w, w / 4, w / 4}, size.height, [&](auto stream) {
+        for (int j = 0; j < size.height; ++j) {
+            const uint8_t* s = rowAt(src, srcStride, j);
+            // The next row is fetched while this one is converted.
+            const uint8_t* next = j + 1 < size.height ? rowAt(src, srcStride, j + 1) : s;
+            uint8_t* y = rowAt(out.y, out.yStride, j);
+            uint8_t* cb = rowAt(out.cb, out.cbStride, j);
+            uint8_t* cr = rowAt(out.cr, out.crStride, j);
+            std::ptrdiff_t x = 0;
+            for (; x + 64 <= vec; x += 64) {
+                simd::prefetchLines<64 * L::bpp>(next + x * L::bpp);
+                block411<L, 64, stream.value>(rule, s, y, cb, cr, x);
             }
-            cb[x / 4] = exactChroma(ycc::Bt601StudioForward.cb, sum);
-            cr[x / 4] = exactChroma(ycc::Bt601StudioForward.cr, sum);
+            if (x + 32 <= vec) {
+                block411<L, 32>(rule, s, y, cb, cr, x);
+                x += 32;
+            }
+            if (x < vec) block411<L, 16>(rule, s, y, cb, cr, x);
+            for (x = vec; x < groups; x += 4) {
+                CellSums sum{0, 0, 0};
+                for (int i = 0; i < 4; ++i) {
+                    const uint8_t* px = s + (x + i) * L::bpp;
+                    y[x + i] = exactLuma<L>(px);
+                    addPixel<L>(sum, px);
+                }
+                cb[x / 4] = exactChroma(ycc::Bt601StudioForward.cb, sum);
+                cr[x / 4] = exactChroma(ycc::Bt601StudioForward.cr, sum);
+            }
         }
-    }
+    });
 }
 
 // Checks of the three-plane entries, in order: src, dst, then either the

@@ -39,7 +39,7 @@ void blocksBgra422(const enc420::Truncating& rule, const uint8_t* s, uint8_t* co
     using namespace enc420;
     const __m256i k64 = _mm256_set1_epi8(64);
     const auto block = [&](std::ptrdiff_t x, int n) {
-        const Rgb p = loadRgb<Bgr4, true>(s + 4 * x, n);
+        const Rgb p = loadRgbQuad<Bgr4>(s + 4 * x, n);
         const __m256i y = _mm256_permutevar8x32_epi32(luma(rule, p), quadToPixel());
         const Sums sums{_mm256_maddubs_epi16(p.r, k64), _mm256_maddubs_epi16(p.g, k64),
                         _mm256_maddubs_epi16(p.b, k64)};

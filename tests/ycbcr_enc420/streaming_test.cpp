@@ -1,9 +1,9 @@
-// 4:2:0 encoders on large destinations with 16-byte aligned rows
+// 4:2:0 and 4:1:1 encoders on large destinations with 16-byte aligned rows
 // take streaming stores for their whole blocks: the whole image in one call
-// must give exactly the bytes of the same image converted one row pair per
+// must give exactly the bytes of the same image converted one chroma row per
 // call (a small destination, plain stores, which the sweep tests check
-// against the reference), padding, the odd last column and the odd last row
-// untouched.
+// against the reference), padding, the columns past the last whole cell and
+// the odd last row untouched.
 #include <cstdint>
 #include <vector>
 
@@ -32,18 +32,22 @@ using ThreePlane = StatusCode (*)(const uint8_t*, int32_t, uint8_t* const[3], co
 using TwoPlane = StatusCode (*)(const uint8_t*, int32_t, uint8_t*, int32_t, uint8_t*, int32_t,
                                 RegionSize);
 
+// A 4:2:0 encoder (two luma rows a chroma row, chroma plane of half width)
+// or, with chromaRows 1, a 4:1:1 one (chroma plane of quarter width).
 struct Case {
     const char* name;
     ThreePlane three;
     TwoPlane two;
+    int chromaRows = 2;
 };
 
-// Runs c on `rows` rows from row pair j of the images.
+// Runs c on `rows` rows from chroma row j of the images.
 StatusCode call(const Case& c, const uint8_t* src, int32_t ss, std::vector<Buffer>& dst,
                 const std::vector<int32_t>& ds, int j, int rows) {
     const RegionSize size{kWidth, rows};
-    const uint8_t* s = src + size_t(ss) * size_t(2 * j);
-    uint8_t* y = dst[0].p + size_t(ds[0]) * size_t(2 * j);
+    const size_t row = size_t(c.chromaRows) * size_t(j);
+    const uint8_t* s = src + size_t(ss) * row;
+    uint8_t* y = dst[0].p + size_t(ds[0]) * row;
     if (c.two) return c.two(s, ss, y, ds[0], dst[1].p + size_t(ds[1]) * size_t(j), ds[1], size);
     uint8_t* const planes[3] = {y, dst[1].p + size_t(ds[1]) * size_t(j),
                                 dst[2].p + size_t(ds[2]) * size_t(j)};
@@ -55,19 +59,19 @@ void expectStreamedAsPlain(const Case& c, const Buffer& src, int32_t ss) {
     if (c.two) {
         ds.push_back(aligned16(kWidth + 3));
     } else {
-        ds.push_back(aligned16(kWidth / 2 + 7));
-        ds.push_back(aligned16(kWidth / 2 + 20));
+        ds.push_back(aligned16(kWidth / c.chromaRows + 7));
+        ds.push_back(aligned16(kWidth / c.chromaRows + 20));
     }
     std::vector<Buffer> whole, pairs;
     std::vector<size_t> bytes;
     for (size_t i = 0; i < ds.size(); ++i) {
-        bytes.push_back(size_t(ds[i]) * size_t(i == 0 ? kHeight : kHeight / 2 + 1));
+        bytes.push_back(size_t(ds[i]) * size_t(i == 0 ? kHeight : kHeight / c.chromaRows + 1));
         whole.emplace_back(bytes.back(), 0xA5);
         pairs.emplace_back(bytes.back(), 0xA5);
     }
     ASSERT_EQ(call(c, src.p, ss, whole, ds, 0, kHeight), StatusSizeNotMultiple) << c.name;
-    for (int j = 0; j < kHeight / 2; ++j)
-        ASSERT_EQ(call(c, src.p, ss, pairs, ds, j, 2), StatusSizeNotMultiple) << c.name;
+    for (int j = 0; j < kHeight / c.chromaRows; ++j)
+        ASSERT_EQ(call(c, src.p, ss, pairs, ds, j, c.chromaRows), StatusSizeNotMultiple) << c.name;
     for (size_t i = 0; i < ds.size(); ++i) {
         const size_t n = bytes[i];
         size_t k = 0;
@@ -92,6 +96,8 @@ TEST(Encode420Streaming, LargeImagesGiveThePlainBytes) {
         {"BGRToYCbCr420_8u_C3P2R", nullptr, vokiBGRToYCbCr420_8u_C3P2R},
         {"BGRToYCbCr420_709CSC_8u_C3P3R", vokiBGRToYCbCr420_709CSC_8u_C3P3R, nullptr},
         {"BGRToYCbCr420_709CSC_8u_C3P2R", nullptr, vokiBGRToYCbCr420_709CSC_8u_C3P2R},
+        {"BGRToYCbCr411_8u_C3P3R", vokiBGRToYCbCr411_8u_C3P3R, nullptr, 1},
+        {"BGRToYCbCr411_8u_AC4P3R", vokiBGRToYCbCr411_8u_AC4P3R, nullptr, 1},
     };
     // Wide enough for four bytes a pixel; the three-byte sources pad their rows.
     const int32_t ss = aligned16(4 * kWidth + 4);
