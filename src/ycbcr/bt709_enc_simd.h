@@ -107,12 +107,12 @@ inline __m256i pixelOrder(__m256i v) {
     return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// Luma bytes of 32 pixels in pixel order: ((t + 64) >> 7) + Offset, the
-// rule's (t + 128 * Offset + 64) >> 7 (saturated before the offset; the
-// rules keep every value in range). Unpacking with zero puts each sample in
-// the high byte of a word.
+// Luma bytes of 32 pixels in the dword order of the channel bytes:
+// ((t + 64) >> 7) + Offset, the rule's (t + 128 * Offset + 64) >> 7
+// (saturated before the offset; the rules keep every value in range).
+// Unpacking with zero puts each sample in the high byte of a word.
 template <int Offset>
-inline __m256i lumaRow(const Channels& c, const LumaWeights& k) {
+inline __m256i lumaGroupBytes(const Channels& c, const LumaWeights& k) {
     const __m256i z = _mm256_setzero_si256();
     const __m256i lo = lumaWords(_mm256_unpacklo_epi8(z, c.r), _mm256_unpackhi_epi8(z, c.bg01),
                                  _mm256_unpacklo_epi8(z, c.bg01), k);
@@ -120,7 +120,13 @@ inline __m256i lumaRow(const Channels& c, const LumaWeights& k) {
                                  _mm256_unpacklo_epi8(z, c.bg23), k);
     __m256i y = _mm256_packus_epi16(lo, hi);
     if constexpr (Offset != 0) y = _mm256_add_epi8(y, _mm256_set1_epi8(char(Offset)));
-    return pixelOrder(y);
+    return y;
+}
+
+// The same in pixel order.
+template <int Offset>
+inline __m256i lumaRow(const Channels& c, const LumaWeights& k) {
+    return pixelOrder(lumaGroupBytes<Offset>(c, k));
 }
 
 // ---- chroma ------------------------------------------------------------

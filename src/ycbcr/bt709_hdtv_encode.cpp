@@ -3,6 +3,7 @@
 // block or pair, every output byte clamped to 1..254.
 #include "frame/internal.h"
 #include "ycbcr/bt709_encode420.h"
+#include "ycbcr/bt709_enc_simd.h"
 #include "ycbcr/bt709_simd.h"
 #include "ycbcr/coefficients.h"
 
@@ -14,17 +15,6 @@ constexpr const ycc::ForwardSet& kSet = ycc::Bt709HdtvForward;
 
 constexpr uint8_t clampHdtv(int32_t v) { return uint8_t(v < 1 ? 1 : v > 254 ? 254 : v); }
 
-LumaConsts hdtvLumaConsts() {
-    // Q15 weights summing to 32768; 64 is one half in units of 1/128.
-    return lumaConsts(int16_t(ycc::Bt709HdtvLumaQ15.r), int16_t(ycc::Bt709HdtvLumaQ15.g),
-                      int16_t(ycc::Bt709HdtvLumaQ15.b), 64);
-}
-ChromaConsts hdtvChromaConsts() {
-    // Signed Q15 weights; 8224 = 128.5 * 64 before the shift by 6.
-    const ycc::Weights3 &cb = ycc::Bt709HdtvCbQ15, &cr = ycc::Bt709HdtvCrQ15;
-    return chromaConsts(int16_t(cr.r), int16_t(cb.b), int16_t(-cr.b), int16_t(-cb.r),
-                        int16_t(-cr.g), int16_t(-cb.g), 8224);
-}
 uint8_t hdtvLuma(int r, int g, int b) {
     return clampHdtv(ycc::forwardExact(kSet.y, r, g, b, ycc::kLumaHdtvK));
 }
@@ -59,22 +49,41 @@ struct Hdtv420Rule {
 };
 
 // One row of packed CbYCr 4:2:2 from Ch-byte pixels. Every pair takes the
-// vector rule: steps of 16 pixels, one of 8, then a partial block of the
+// vector rule: steps of 32 pixels, one of 16, (BGRA) one of 8, then the
 // remaining even count through a zeroed stack copy; an odd last pixel takes
 // the exact rule and gets its Cb and Y bytes only.
 template <int Ch>
 class Encoder422 {
 public:
-    Encoder422() : kl_(hdtvLumaConsts()), kc_(hdtvChromaConsts()) {}
+    Encoder422()
+        : kl_(Hdtv420Rule::lumaWeights()), kcb_(Hdtv420Rule::cbWeights()), kcr_(Hdtv420Rule::crWeights()) {
+        // The chroma as C - 128 by a rounding multiply (see enc::centredChromaWords).
+        static_assert(Hdtv420Rule::kChromaBias == enc::kCentredBias<Hdtv420Rule::kShift>);
+        kcb_.bias = kcr_.bias = _mm256_set1_epi16(1 << (15 - Hdtv420Rule::kShift));
+    }
 
     void row(const uint8_t* s, uint8_t* d, int w) const {
         const int pairsEnd = w & ~1;
         int x = 0;
-        for (; x + 16 <= pairsEnd; x += 16) _mm256_storeu_si256(out(d, x), block<16>(s + x * Ch));
-        if (x + 8 <= pairsEnd) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x),
-                             _mm256_castsi256_si128(block<8>(s + x * Ch)));
-            x += 8;
+        for (; x + 32 <= pairsEnd; x += 32) {
+            __m256i o[2];
+            block<32>(s + x * Ch, o);
+            _mm256_storeu_si256(out(d, x), o[0]);
+            _mm256_storeu_si256(out(d, x + 16), o[1]);
+        }
+        if (x + 16 <= pairsEnd) {
+            __m256i o[2];
+            block<16>(s + x * Ch, o);
+            _mm256_storeu_si256(out(d, x), o[0]);
+            x += 16;
+        }
+        if constexpr (Ch == 4) {
+            if (x + 8 <= pairsEnd) {
+                __m256i o[2];
+                block<8>(s + x * Ch, o);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * x), _mm256_castsi256_si128(o[0]));
+                x += 8;
+            }
         }
         if (x < pairsEnd) partial(s + x * Ch, d + 2 * x, pairsEnd - x);
         if (w & 1) {
@@ -88,21 +97,43 @@ public:
 private:
     static __m256i* out(uint8_t* d, int x) { return reinterpret_cast<__m256i*>(d + 2 * x); }
 
-    // N pixels to N 16-bit words: Cb | Y0 << 8, Cr | Y1 << 8 per pair.
-    template <int N>
-    __m256i block(const uint8_t* s) const {
-        const Rgb16 c = loadPixels<Ch, N>(s);
-        const __m256i y = clamp16(luma(c, kl_), 1, 254);
-        const ChromaInput in = pairSumsOfRow(c);
-        // Per half: [Cr of four pairs | Cb of them] -> Cb, Cr, Cb, Cr..., the
-        // lane order of the luma; the permute restores pixel order.
-        const __m256i crCb = clamp16(chroma<false, 6>(in.x, in.g, kc_), 1, 254);
-        const __m256i cbCr = _mm256_unpacklo_epi16(_mm256_unpackhi_epi64(crCb, crCb), crCb);
-        return _mm256_permute4x64_epi64(_mm256_or_si256(cbCr, _mm256_slli_epi16(y, 8)), 0xD8);
+    // Output bytes clamped to 1..254.
+    static __m256i clampBytes(__m256i v) {
+        return _mm256_min_epu8(_mm256_max_epu8(v, _mm256_set1_epi8(1)), _mm256_set1_epi8(char(254)));
     }
 
-    // n even pixels, 2 <= n < 16: reads exactly n * Ch bytes and writes
-    // exactly 2 * n bytes.
+    // N pixels (32, 16 or 8) to 2 N bytes Cb Y0 Cr Y1 per pair: o[0] the
+    // first 32, o[1] the next 32 (N = 32 only). From channel groups: luma
+    // of each pixel, pair sums times 64 by one multiply-add per channel.
+    template <int N>
+    void block(const uint8_t* s, __m256i o[2]) const {
+        const enc::Channels c = enc::loadChannels<Ch, N>(s);
+        const __m256i k64 = _mm256_set1_epi8(64);
+        const __m256i m01 = _mm256_maddubs_epi16(c.bg01, k64), m23 = _mm256_maddubs_epi16(c.bg23, k64);
+        const __m256i sb = _mm256_unpacklo_epi64(m01, m23), sg = _mm256_unpackhi_epi64(m01, m23);
+        const __m256i sr = _mm256_maddubs_epi16(c.r, k64);
+        constexpr int shift = Hdtv420Rule::kShift;
+        const __m256i cb = enc::centredChromaWords<false, shift>(sb, sr, sg, kcb_);
+        const __m256i cr = enc::centredChromaWords<false, shift>(sr, sb, sg, kcr_);
+        // Per half Cb 8 | Cr 8 of the pairs (0, 1, 4, 5, 8, 9, 12, 13 | 2, 3,
+        // 6, 7, 10, 11, 14, 15); interleaved, each dword holds Cb Cr of two
+        // pairs.
+        const __m256i packed = clampBytes(enc::packChroma<true>(cb, cr));
+        const __m256i cbcr = _mm256_unpacklo_epi8(packed, _mm256_bsrli_epi128(packed, 8));
+        // Luma bytes as packed from the groups: dwords of pixels
+        // [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31].
+        const __m256i luma = clampBytes(enc::lumaGroupBytes<Hdtv420Rule::kLumaOffset>(c, kl_));
+        // Both to [0..7, 16..23 | 8..15, 24..31] (pixels; pairs alike), so
+        // that the in-half interleaves give the output in order.
+        const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+        const __m256i cd = _mm256_permutevar8x32_epi32(cbcr, order);
+        const __m256i yd = _mm256_permutevar8x32_epi32(luma, order);
+        o[0] = _mm256_unpacklo_epi8(cd, yd);
+        if constexpr (N == 32) o[1] = _mm256_unpackhi_epi8(cd, yd);
+    }
+
+    // n even pixels, 2 <= n < 16 (BGRA: n < 8): reads exactly n * Ch bytes
+    // and writes exactly 2 * n bytes.
     void partial(const uint8_t* s, uint8_t* d, int n) const {
         alignas(32) uint8_t buf[64];
         const __m256i zero = _mm256_setzero_si256();
@@ -118,13 +149,14 @@ private:
                            _mm256_maskload_epi32(si + 8, m1));
         for (int i = 4 * words; i < bytes; ++i) buf[i] = s[i];
         // 2 * n bytes are n / 2 words of 32 bits.
+        __m256i o[2];
+        block<16>(buf, o);
         _mm256_maskstore_epi32(reinterpret_cast<int*>(d),
-                               _mm256_cmpgt_epi32(_mm256_set1_epi32(n / 2), index),
-                               block<16>(buf));
+                               _mm256_cmpgt_epi32(_mm256_set1_epi32(n / 2), index), o[0]);
     }
 
-    LumaConsts kl_;
-    ChromaConsts kc_;
+    enc::LumaWeights kl_;
+    enc::ChromaWeights kcb_, kcr_;
 };
 
 template <int Ch>
