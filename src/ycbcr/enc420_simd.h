@@ -210,9 +210,14 @@ struct Truncating {
     // as above, and 16 added to the bytes.
     template <class L>
     VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
+        return bt709::enc::pixelOrder(lumaGroupBytes<L>(c));
+    }
+    // The same in the dword order of the channel bytes.
+    template <class L>
+    VOK_ENC420_INLINE __m256i lumaGroupBytes(const bt709::enc::Channels& c) const {
         // Weights by byte: channel r of the groups is byte 2, channel b byte 0.
         const bt709::enc::LumaWeights k{L::r == 2 ? kr : kb, kg, L::r == 2 ? kb : kr, k256};
-        return bt709::enc::lumaRow<16>(c, k);
+        return bt709::enc::lumaGroupBytes<16>(c, k);
     }
 
     // floor(c S / 2048): the signed high half of (S << 5) * c; C - 128.

@@ -6,7 +6,9 @@
 
 #include "ycbcr/chop.h"
 #include "ycbcr/coefficients.h"
+#include "ycbcr/enc420_simd.h"
 #include "ycbcr/encode_simd.h"
+#include "ycbcr/packed422_enc.h"
 
 namespace vok::bt601 {
 
@@ -172,15 +174,52 @@ inline void lonePacked(const uint8_t* const* s, uint8_t* const* d, int x, int32_
     Writer::putLone(d, x, clamp(lumaExact(p.r, p.g, p.b)), clamp(chromaExact(w, p.r, p.g, p.b, k, 16)));
 }
 
+// The block rule of PairBlock422 on channel groups (see p422::Encoder) of
+// a layout L: the truncating luma and chroma of the 4:2:0 blocks, the
+// chroma on pair sums times 64.
+template <class L>
+class PackedPairRule {
+public:
+    __m256i luma(const bt709::enc::Channels& c) const { return t_.lumaGroupBytes<L>(c); }
+    __m256i chroma(const bt709::enc::Channels& c) const {
+        const p422::PairSums s = p422::pairSums(c);
+        const enc420::Sums sums = L::r == 0 ? enc420::Sums{s.s0, s.s1, s.s2} : enc420::Sums{s.s2, s.s1, s.s0};
+        return enc420::packChroma<enc420::Truncating>(t_.chroma(sums));
+    }
+
+private:
+    enc420::Truncating t_;
+};
+
+// The channel-group layout of a pixel-order reader.
+template <class Reader>
+struct GroupLayout;
+template <class Order, bool Interleaved>
+struct GroupLayout<simd::ReadC3<Order, Interleaved>> {
+    using type = enc420::Layout<3, Order::r>;
+};
+template <class Order, bool InLane, bool Interleaved>
+struct GroupLayout<simd::ReadAC4<Order, InLane, Interleaved>> {
+    using type = enc420::Layout<4, Order::r>;
+};
+
 // Whole image, pixel-order source to one packed 4:2:2 destination: every pair
 // by the block rule, an odd row's last pixel alone with the chroma offset k.
+// Four-byte pixels take the channel groups (fewer operations than the plane
+// split); three-byte pixels the span driver, measured as fast.
 template <class Reader, class Writer>
 inline void imagePacked422(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, RegionSize size,
                            int32_t loneChromaOffset) {
+    using L = typename GroupLayout<Reader>::type;
     const int pairsEnd = size.width & ~1;
+    const PackedPairRule<L> rule;
+    const p422::Encoder<L::bpp, PackedPairRule<L>, Writer::kLumaFirst, Writer::kCbFirst> enc(rule);
     simd::forEachRowStored({src}, {std::ptrdiff_t(srcStride)}, {dst}, {std::ptrdiff_t(dstStride)}, {2 * size.width},
                            size.height, [&](auto stream, const uint8_t* const* s, uint8_t* const* d) {
-                               simd::convertSpan<Reader, Writer, stream.value>(s, d, pairsEnd, PairBlock422{});
+                               if constexpr (L::bpp == 4)
+                                   enc.template span<stream.value>(s[0], d[0], pairsEnd);
+                               else
+                                   simd::convertSpan<Reader, Writer, stream.value>(s, d, pairsEnd, PairBlock422{});
                                if (size.width & 1) lonePacked<Reader, Writer>(s, d, pairsEnd, loneChromaOffset);
                            });
 }

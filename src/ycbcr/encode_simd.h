@@ -567,7 +567,7 @@ struct WriteP3 {
 // its chroma byte (Y0 C1 Y1 C2), otherwise chroma first (C1 Y0 C2 Y1); CbFirst
 // makes C1 = Cb, C2 = Cr.
 template <bool LumaFirst, bool CbFirst> struct WritePacked422 {
-    static constexpr bool kCbFirst = CbFirst;
+    static constexpr bool kLumaFirst = LumaFirst, kCbFirst = CbFirst;
     static constexpr int kPlanes = 1;
     static constexpr bool kKeepsBytes = false;
     static constexpr int bytes(int, int px) { return 2 * px; }
