@@ -45,12 +45,11 @@ constexpr auto q16AAll =
     decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o); });
 constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16B, 0, 0, 0>(y, u, v, o); });
 
-// Block recipe below limit, tail recipe from there to the row's end; NT as
-// in runUnits, for the block part.
-template <class SL, class DL, bool NT = false, class B, class T>
+// Block recipe below limit, tail recipe from there to the row's end.
+template <class SL, class DL, class B, class T>
 inline void splitRow(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d, int width, int limit,
                      B block, T tail) {
-    runUnits<SL, DL, NT>(s, d, 0, limit, block);
+    runUnits<SL, DL>(s, d, 0, limit, block);
     runUnits<SL, DL>(s, d, limit, width, tail);
 }
 
@@ -151,9 +150,59 @@ void q5_innerYUVToRGB_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
     wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, q16ARound);
 }
 namespace {
+// DecBlockY2 (InvQ13B) on 32 pixels of three planes to three-byte pixels.
+// Each chroma byte c ^ 128 is the signed byte c - 128, and one byte
+// multiply-add with (8, 0) or (0, 8) picks the even or the odd pixels of each
+// 16-bit lane scaled by 8, from which every term is one high product:
+//   floor(vr V' / 2^13) = mulhi(8 V', vr), floor(ub U' / 2^13) = mulhi(8 U', ub),
+//   floor(-ug U' / 2^12) = mulhi(8 U', -2 ug), likewise -vg V'
+// (the same products as the 16-pixel form's). The even and the odd pixels
+// are converted apart; each saturating pack leaves a lane's eight even pixels
+// and then its eight odd ones, the order simd::storeC3 reads in pack order.
+struct BlockY2Planes {
+    __m256i flip, even, odd, lowByte, kR, kB, kGu, kGv;
+    BlockY2Planes()
+        : flip(_mm256_set1_epi8(char(0x80))),
+          even(_mm256_set1_epi16(8)),
+          odd(_mm256_set1_epi16(8 << 8)),
+          lowByte(_mm256_set1_epi16(0xFF)),
+          kR(_mm256_set1_epi16(int16_t(InvQ13B.vr))),
+          kB(_mm256_set1_epi16(int16_t(InvQ13B.ub))),
+          kGu(_mm256_set1_epi16(int16_t(-2 * InvQ13B.ug))),
+          kGv(_mm256_set1_epi16(int16_t(-2 * InvQ13B.vg))) {}
+
+    template <bool NT>
+    [[gnu::always_inline]] void step(const uint8_t* const* s, uint8_t* d, std::ptrdiff_t x) const {
+        const __m256i y = simd::load(s[0] + x);
+        const __m256i u = _mm256_xor_si256(simd::load(s[1] + x), flip);
+        const __m256i v = _mm256_xor_si256(simd::load(s[2] + x), flip);
+        const __m256i yw[2] = {_mm256_and_si256(y, lowByte), _mm256_srli_epi16(y, 8)};
+        __m256i r[2], g[2], b[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i cu = _mm256_maddubs_epi16(h ? odd : even, u);
+            const __m256i cv = _mm256_maddubs_epi16(h ? odd : even, v);
+            r[h] = _mm256_add_epi16(yw[h], _mm256_mulhi_epi16(cv, kR));
+            b[h] = _mm256_add_epi16(yw[h], _mm256_mulhi_epi16(cu, kB));
+            g[h] = _mm256_add_epi16(
+                yw[h], _mm256_srai_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(cu, kGu), _mm256_mulhi_epi16(cv, kGv)), 1));
+        }
+        const __m256i c[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
+                              _mm256_packus_epi16(b[0], b[1])};
+        simd::storeC3<NT, true>(d + 3 * x, c);
+    }
+};
+static_assert(InvQ13B.vr <= 32767 && InvQ13B.ub <= 32767 && 2 * InvQ13B.vg <= 32768);
+
+// Block part [0, w & ~15) in 32-pixel steps, a last 16 by the generic step,
+// then the tail.
 template <bool NT>
 void decodePlanesRow(const uint8_t* const src[3], uint8_t* dst, int width) {
-    splitRow<Planes3, Pix3, NT>({src[0], src[1], src[2]}, {dst}, width, width & ~15, blockY2, q16B);
+    const uint8_t* const s[3] = {src[0], src[1], src[2]};
+    const BlockY2Planes k;
+    const std::ptrdiff_t limit = width & ~15, whole = width & ~31;
+    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<NT>(s, dst, x);
+    runUnits<Planes3, Pix3, NT>({s[0], s[1], s[2]}, {dst}, whole, limit, blockY2);
+    runUnits<Planes3, Pix3>({s[0], s[1], s[2]}, {dst}, limit, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int width) {
