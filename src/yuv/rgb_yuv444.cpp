@@ -193,37 +193,44 @@ struct BlockY2Planes {
 };
 static_assert(InvQ13B.vr <= 32767 && InvQ13B.ub <= 32767 && 2 * InvQ13B.vg <= 32768);
 
-// Block part [0, w & ~15) in 32-pixel steps, a last 16 by the generic step,
-// then the tail.
+// Block part [0, w & ~15) in 32-pixel steps by k, a last 16 by the generic
+// step, then the tail.
 template <bool NT>
-void decodePlanesRow(const uint8_t* const src[3], uint8_t* dst, int width) {
+[[gnu::always_inline]] inline void decodePlanesRow(const BlockY2Planes& k, const uint8_t* const src[3], uint8_t* dst,
+                                                   int width) {
     const uint8_t* const s[3] = {src[0], src[1], src[2]};
-    const BlockY2Planes k;
     const std::ptrdiff_t limit = width & ~15, whole = width & ~31;
     for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<NT>(s, dst, x);
+    if (whole == width) return;
     runUnits<Planes3, Pix3, NT>({s[0], s[1], s[2]}, {dst}, whole, limit, blockY2);
     runUnits<Planes3, Pix3>({s[0], s[1], s[2]}, {dst}, limit, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int width) {
-    decodePlanesRow<false>(src, dst, width);
+    decodePlanesRow<false>(BlockY2Planes(), src, dst, width);
 }
 namespace {
 // The Q16 recipe with InvQ16B and no rounding terms on 32 pixels of three
-// planes, in 16-bit lanes. Each chroma byte c taken as c ^ 128 under a zero
-// byte is the word X = 256 (c - 128), and every term is exact from it:
-//   floor(74710 V' / 2^16)  = floor(X 4669 / 2^16) >> 4   (74710 = 16 * 4669 + 6,
+// planes, in 16-bit lanes, the even and the odd pixels of each lane apart
+// (as BlockY2Planes). Each chroma byte c ^ 128 is the signed byte c - 128,
+// and every term is exact from it:
+//   floor(74710 V' / 2^16)  = mulhi(16 V', 4669)   (74710 = 16 * 4669 + 6,
 //                             checked for every V')
-//   floor(133168 U' / 2^16) = floor(X 8323 / 2^16) >> 4   (133168 = 16 * 8323)
+//   floor(133168 U' / 2^16) = mulhi(16 U', 8323)   (133168 = 16 * 8323)
 //   floor((-25820 U' - 38075 V') / 2^16)
-//                           = ((-25820 Xu + 27461 Xv) >> 24) - V'
-// the last as one 32-bit multiply-add per pixel of the words (Xu, Xv), which
-// the chroma bytes interleaved under zero bytes give directly.
+//                           = high half of (-25820 U' + 27461 V') - V',
+// the last one 32-bit multiply-add per pixel of the words (U', V'), which one
+// word blend of the chroma bytes and one byte multiply-add or shift give for
+// two of every four pixels; the high halves of two such sums blend back
+// into the 16-bit lanes of the even (or odd) pixels.
 struct Q16BPlanes {
-    __m256i z, flip, kR, kB, kG;
+    __m256i flip, one, even, odd, lowByte, kR, kB, kG;
     Q16BPlanes()
-        : z(_mm256_setzero_si256()),
-          flip(_mm256_set1_epi8(char(0x80))),
+        : flip(_mm256_set1_epi8(char(0x80))),
+          one(_mm256_set1_epi16(1)),
+          even(_mm256_set1_epi16(16)),
+          odd(_mm256_set1_epi16(16 << 8)),
+          lowByte(_mm256_set1_epi16(0xFF)),
           kR(_mm256_set1_epi16(int16_t(InvQ16B.vr / 16))),
           kB(_mm256_set1_epi16(int16_t(InvQ16B.ub / 16))),
           kG(_mm256_set1_epi32(int32_t(uint32_t(uint16_t(-InvQ16B.ug)) |
@@ -234,48 +241,47 @@ struct Q16BPlanes {
         const __m256i y = simd::load(s[0] + x);
         const __m256i u = _mm256_xor_si256(simd::load(s[1] + x), flip);
         const __m256i v = _mm256_xor_si256(simd::load(s[2] + x), flip);
-        // Halves: pixels 0-7 | 16-23 and 8-15 | 24-31 (in-lane unpacks).
-        const __m256i yw[2] = {_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)};
-        const __m256i xu[2] = {_mm256_unpacklo_epi8(z, u), _mm256_unpackhi_epi8(z, u)};
-        const __m256i xv[2] = {_mm256_unpacklo_epi8(z, v), _mm256_unpackhi_epi8(z, v)};
-        const __m256i uv[2] = {_mm256_unpacklo_epi8(u, v), _mm256_unpackhi_epi8(u, v)};
+        // Per 32-bit lane (pixels 4j..4j+3): bytes u0 u1 v0 v1 and u2 u3 v2 v3,
+        // whose words are (U', V') of pixels 4j, 4j + 2 (even) and 4j + 1,
+        // 4j + 3 (odd).
+        const __m256i w01 = _mm256_blend_epi16(u, _mm256_slli_epi32(v, 16), 0xAA);
+        const __m256i w23 = _mm256_blend_epi16(_mm256_srli_epi32(u, 16), v, 0xAA);
+        const __m256i p01[2] = {_mm256_maddubs_epi16(one, w01), _mm256_srai_epi16(w01, 8)};
+        const __m256i p23[2] = {_mm256_maddubs_epi16(one, w23), _mm256_srai_epi16(w23, 8)};
         __m256i r[2], g[2], b[2];
         for (int h = 0; h < 2; ++h) {
-            r[h] = _mm256_add_epi16(yw[h], _mm256_srai_epi16(_mm256_mulhi_epi16(xv[h], kR), 4));
-            b[h] = _mm256_add_epi16(yw[h], _mm256_srai_epi16(_mm256_mulhi_epi16(xu[h], kB), 4));
-            const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(z, uv[h]), kG), 24);
-            const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(z, uv[h]), kG), 24);
-            g[h] = _mm256_add_epi16(_mm256_sub_epi16(yw[h], _mm256_srai_epi16(xv[h], 8)),
-                                    _mm256_packs_epi32(lo, hi));
+            const __m256i yw = h ? _mm256_srli_epi16(y, 8) : _mm256_and_si256(y, lowByte);
+            const __m256i u16 = _mm256_maddubs_epi16(h ? odd : even, u);
+            const __m256i v16 = _mm256_maddubs_epi16(h ? odd : even, v);
+            r[h] = _mm256_add_epi16(yw, _mm256_mulhi_epi16(v16, kR));
+            b[h] = _mm256_add_epi16(yw, _mm256_mulhi_epi16(u16, kB));
+            const __m256i s01 = _mm256_madd_epi16(p01[h], kG), s23 = _mm256_madd_epi16(p23[h], kG);
+            const __m256i t = _mm256_blend_epi16(_mm256_srli_epi32(s01, 16), s23, 0xAA);
+            g[h] = _mm256_add_epi16(_mm256_sub_epi16(yw, _mm256_srai_epi16(v16, 4)), t);
         }
+        const __m256i merge = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2,
+                                               10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
         const __m256i out[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
                                 _mm256_packus_epi16(b[0], b[1])};
-        for (int c = 0; c < 3; ++c) {
-            if constexpr (NT) {
-                storePart<16, true>(d[c] + x, _mm256_castsi256_si128(out[c]));
-                storePart<16, true>(d[c] + x + 16, _mm256_extracti128_si256(out[c], 1));
-            } else {
-                simd::store(d[c] + x, out[c]);
-            }
-        }
+        for (int c = 0; c < 3; ++c) simd::putBlock<NT>(d[c] + x, _mm256_shuffle_epi8(out[c], merge));
     }
 };
 static_assert(InvQ16B.vr == 16 * 4669 + 6 && InvQ16B.ub == 16 * 8323 && 65536 - InvQ16B.vg <= 32767);
 
-// Thirty-two pixels per step by Q16BPlanes, the rest (fewer than 32) by the
-// generic steps of the same recipe.
+// Thirty-two pixels per step by k, the rest (fewer than 32) by the generic
+// steps of the same recipe.
 template <bool NT>
-void decodePlanesToPlanesRow(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
+[[gnu::always_inline]] inline void decodePlanesToPlanesRow(const Q16BPlanes& k, const uint8_t* const src[3],
+                                                           uint8_t* const dst[3], int width) {
     const uint8_t* const s[3] = {src[0], src[1], src[2]};
     uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
-    const Q16BPlanes k;
     const std::ptrdiff_t whole = width & ~31;
     for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<NT>(s, d, x);
-    runUnits<Planes3, Planes3>({s[0], s[1], s[2]}, {d[0], d[1], d[2]}, whole, width, q16B);
+    if (whole < width) runUnits<Planes3, Planes3>({s[0], s[1], s[2]}, {d[0], d[1], d[2]}, whole, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
-    decodePlanesToPlanesRow<false>(src, dst, width);
+    decodePlanesToPlanesRow<false>(Q16BPlanes(), src, dst, width);
 }
 
 namespace {
@@ -340,7 +346,9 @@ void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
 void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
                             int w, int h) {
     withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}), [&](auto nt) {
-        forRows(h, [&](int y) { decodePlanesRow<nt()>(planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w); });
+        const BlockY2Planes k;
+        forRows(h,
+                [&](int y) { decodePlanesRow<nt()>(k, planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w); });
     });
 }
 // Destination planes of kStreamingBytes together stream likewise.
@@ -349,8 +357,9 @@ void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_
     const bool stream = streams(int64_t(3) * w * h, {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]),
                                                      addressBits(dstStride)});
     withStreaming(stream, [&](auto nt) {
+        const Q16BPlanes k;
         forRows(h, [&](int y) {
-            decodePlanesToPlanesRow<nt()>(planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(), w);
+            decodePlanesToPlanesRow<nt()>(k, planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(), w);
         });
     });
 }
