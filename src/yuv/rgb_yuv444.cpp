@@ -4,6 +4,7 @@
 // recipe; the block limits are 16 or 8 pixels and decide results, the vector
 // width does not.
 #include "yuv/yuv444_simd.h"
+#include "yuv/yuv_dec4.h"
 #include "yuv/yuv_kernels.h"
 
 namespace vok::yuv {
@@ -150,6 +151,23 @@ void q5_innerYUVToRGB_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
     wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, q16ARound);
 }
 namespace {
+using dec4::Store;
+
+// Three channels of 32 pixels, each 128-bit lane in pack order (eight even
+// pixels, then eight odd ones), as the 96 bytes of their three-byte pixels in
+// memory order (simd::storeC3's interleave, its stores left to the caller).
+inline void packedC3(const __m256i (&c)[3], __m256i (&o)[3]) {
+    namespace d = simd::detail;
+    __m256i s[3], chunk[3];
+    for (int ch = 0; ch < 3; ++ch) s[ch] = _mm256_shuffle_epi8(c[ch], simd::bytesConst(d::kC3ScatterPacked[ch]));
+    for (int m = 0; m < 3; ++m)
+        chunk[m] = _mm256_blendv_epi8(_mm256_blendv_epi8(s[0], s[1], simd::bytesConst(d::kC3Mask[1][m])), s[2],
+                                      simd::bytesConst(d::kC3Mask[2][m]));
+    o[0] = _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20);
+    o[1] = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
+    o[2] = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);
+}
+
 // DecBlockY2 (InvQ13B) on 32 pixels of three planes to three-byte pixels.
 // Each chroma byte c ^ 128 is the signed byte c - 128, and one byte
 // multiply-add with (8, 0) or (0, 8) picks the even or the odd pixels of each
@@ -158,7 +176,7 @@ namespace {
 //   floor(-ug U' / 2^12) = mulhi(8 U', -2 ug), likewise -vg V'
 // (the same products as the 16-pixel form's). The even and the odd pixels
 // are converted apart; each saturating pack leaves a lane's eight even pixels
-// and then its eight odd ones, the order simd::storeC3 reads in pack order.
+// and then its eight odd ones, the order packedC3 reads.
 struct BlockY2Planes {
     __m256i flip, even, odd, lowByte, kR, kB, kGu, kGv;
     BlockY2Planes()
@@ -171,7 +189,7 @@ struct BlockY2Planes {
           kGu(_mm256_set1_epi16(int16_t(-2 * InvQ13B.ug))),
           kGv(_mm256_set1_epi16(int16_t(-2 * InvQ13B.vg))) {}
 
-    template <bool NT>
+    template <Store S>
     [[gnu::always_inline]] void step(const uint8_t* const* s, uint8_t* d, std::ptrdiff_t x) const {
         const __m256i y = simd::load(s[0] + x);
         const __m256i u = _mm256_xor_si256(simd::load(s[1] + x), flip);
@@ -188,26 +206,28 @@ struct BlockY2Planes {
         }
         const __m256i c[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
                               _mm256_packus_epi16(b[0], b[1])};
-        simd::storeC3<NT, true>(d + 3 * x, c);
+        __m256i o[3];
+        packedC3(c, o);
+        for (int k = 0; k < 3; ++k) dec4::put<S>(d + 3 * x + 32 * k, o[k]);
     }
 };
 static_assert(InvQ13B.vr <= 32767 && InvQ13B.ub <= 32767 && 2 * InvQ13B.vg <= 32768);
 
 // Block part [0, w & ~15) in 32-pixel steps by k, a last 16 by the generic
-// step, then the tail.
-template <bool NT>
+// step, then the tail; the block part stored by S.
+template <Store S>
 [[gnu::always_inline]] inline void decodePlanesRow(const BlockY2Planes& k, const uint8_t* const src[3], uint8_t* dst,
                                                    int width) {
     const uint8_t* const s[3] = {src[0], src[1], src[2]};
     const std::ptrdiff_t limit = width & ~15, whole = width & ~31;
-    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<NT>(s, dst, x);
+    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<S>(s, dst, x);
     if (whole == width) return;
-    runUnits<Planes3, Pix3, NT>({s[0], s[1], s[2]}, {dst}, whole, limit, blockY2);
+    runUnits<Planes3, Pix3, S != Store::Plain>({s[0], s[1], s[2]}, {dst}, whole, limit, blockY2);
     runUnits<Planes3, Pix3>({s[0], s[1], s[2]}, {dst}, limit, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int width) {
-    decodePlanesRow<false>(BlockY2Planes(), src, dst, width);
+    decodePlanesRow<Store::Plain>(BlockY2Planes(), src, dst, width);
 }
 namespace {
 // The Q16 recipe with InvQ16B and no rounding terms on 32 pixels of three
@@ -236,7 +256,7 @@ struct Q16BPlanes {
           kG(_mm256_set1_epi32(int32_t(uint32_t(uint16_t(-InvQ16B.ug)) |
                                        uint32_t(uint16_t(65536 - InvQ16B.vg)) << 16))) {}
 
-    template <bool NT>
+    template <Store S>
     [[gnu::always_inline]] void step(const uint8_t* const* s, uint8_t* const* d, std::ptrdiff_t x) const {
         const __m256i y = simd::load(s[0] + x);
         const __m256i u = _mm256_xor_si256(simd::load(s[1] + x), flip);
@@ -263,25 +283,25 @@ struct Q16BPlanes {
                                                10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
         const __m256i out[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
                                 _mm256_packus_epi16(b[0], b[1])};
-        for (int c = 0; c < 3; ++c) simd::putBlock<NT>(d[c] + x, _mm256_shuffle_epi8(out[c], merge));
+        for (int c = 0; c < 3; ++c) dec4::put<S>(d[c] + x, _mm256_shuffle_epi8(out[c], merge));
     }
 };
 static_assert(InvQ16B.vr == 16 * 4669 + 6 && InvQ16B.ub == 16 * 8323 && 65536 - InvQ16B.vg <= 32767);
 
-// Thirty-two pixels per step by k, the rest (fewer than 32) by the generic
-// steps of the same recipe.
-template <bool NT>
+// Thirty-two pixels per step by k (stored by S), the rest (fewer than 32) by
+// the generic steps of the same recipe.
+template <Store S>
 [[gnu::always_inline]] inline void decodePlanesToPlanesRow(const Q16BPlanes& k, const uint8_t* const src[3],
                                                            uint8_t* const dst[3], int width) {
     const uint8_t* const s[3] = {src[0], src[1], src[2]};
     uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
     const std::ptrdiff_t whole = width & ~31;
-    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<NT>(s, d, x);
+    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<S>(s, d, x);
     if (whole < width) runUnits<Planes3, Planes3>({s[0], s[1], s[2]}, {d[0], d[1], d[2]}, whole, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
-    decodePlanesToPlanesRow<false>(Q16BPlanes(), src, dst, width);
+    decodePlanesToPlanesRow<Store::Plain>(Q16BPlanes(), src, dst, width);
 }
 
 namespace {
@@ -342,26 +362,44 @@ void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
     forRows(h,
             [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
-// Pixel-order destinations (kStreamingBytes) stream their block part.
-void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
-                            int w, int h) {
-    withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}), [&](auto nt) {
-        const BlockY2Planes k;
-        forRows(h,
-                [&](int y) { decodePlanesRow<nt()>(k, planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w); });
+// Calls f(std::integral_constant<Store, ...>) with the store of a
+// destination of `bytes` whose row starts and strides are `bits`: streamed
+// from kStreamingBytes (rows 16-byte aligned), in 32-byte parts when every
+// row is 32-byte aligned; fenced after streaming.
+template <class F>
+void withStores(int64_t bytes, std::initializer_list<std::uintptr_t> bits, F&& f) {
+    std::uintptr_t all = 0;
+    for (std::uintptr_t b : bits) all |= b;
+    withStreaming(streams(bytes, bits), [&](auto nt) {
+        if constexpr (!nt())
+            f(std::integral_constant<Store, Store::Plain>{});
+        else if ((all & 31) == 0)
+            f(std::integral_constant<Store, Store::Stream32>{});
+        else
+            f(std::integral_constant<Store, Store::Stream16>{});
     });
 }
-// Destination planes of kStreamingBytes together stream likewise.
-void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
-                          int32_t dstStride, int w, int h) {
-    const bool stream = streams(int64_t(3) * w * h, {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]),
-                                                     addressBits(dstStride)});
-    withStreaming(stream, [&](auto nt) {
-        const Q16BPlanes k;
+void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                            int w, int h) {
+    withStores(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}, [&](auto store) {
+        const BlockY2Planes k;
         forRows(h, [&](int y) {
-            decodePlanesToPlanesRow<nt()>(k, planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(), w);
+            decodePlanesRow<store()>(k, planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w);
         });
     });
+}
+// The three destination planes together, likewise.
+void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
+                          int32_t dstStride, int w, int h) {
+    withStores(int64_t(3) * w * h,
+               {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]), addressBits(dstStride)},
+               [&](auto store) {
+                   const Q16BPlanes k;
+                   forRows(h, [&](int y) {
+                       decodePlanesToPlanesRow<store()>(k, planes(src, srcStride, y).data(),
+                                                        planes(dst, dstStride, y).data(), w);
+                   });
+               });
 }
 // Writes R, G, B and alphaValue for every pixel.
 void q5_ownYUVToRGB_8u_C3C4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
