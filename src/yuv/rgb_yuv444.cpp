@@ -211,7 +211,7 @@ struct BlockY2Planes {
         for (int k = 0; k < 3; ++k) dec4::put<S>(d + 3 * x + 32 * k, o[k]);
     }
 };
-static_assert(InvQ13B.vr <= 32767 && InvQ13B.ub <= 32767 && 2 * InvQ13B.vg <= 32768);
+static_assert(InvQ13B.vr <= 32767 && InvQ13B.ub <= 32767 && 2 * InvQ13B.ug <= 32768 && 2 * InvQ13B.vg <= 32768);
 
 // Block part [0, w & ~15) in 32-pixel steps by k, a last 16 by the generic
 // step, then the tail; the block part stored by S.
@@ -362,15 +362,19 @@ void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
     forRows(h,
             [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
+// The planar decoders stream from 4 MiB of destination too (a 1920 x 1080
+// frame): their streamed frames are faster than cached ones from there on.
+inline constexpr int64_t kDecodeStreamingBytes = int64_t(4) << 20;
+
 // Calls f(std::integral_constant<Store, ...>) with the store of a
 // destination of `bytes` whose row starts and strides are `bits`: streamed
-// from kStreamingBytes (rows 16-byte aligned), in 32-byte parts when every
-// row is 32-byte aligned; fenced after streaming.
+// from kDecodeStreamingBytes (rows 16-byte aligned), in 32-byte parts when
+// every row is 32-byte aligned; fenced after streaming.
 template <class F>
 void withStores(int64_t bytes, std::initializer_list<std::uintptr_t> bits, F&& f) {
     std::uintptr_t all = 0;
     for (std::uintptr_t b : bits) all |= b;
-    withStreaming(streams(bytes, bits), [&](auto nt) {
+    withStreaming(streams(bytes, bits, kDecodeStreamingBytes), [&](auto nt) {
         if constexpr (!nt())
             f(std::integral_constant<Store, Store::Plain>{});
         else if ((all & 31) == 0)
