@@ -4,6 +4,7 @@
 // recipe; the block limits are 16 or 8 pixels and decide results, the vector
 // width does not.
 #include "yuv/yuv444_simd.h"
+#include "yuv/yuv_dec4.h"
 #include "yuv/yuv_kernels.h"
 
 namespace vok::yuv {
@@ -45,12 +46,11 @@ constexpr auto q16AAll =
     decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16A, 32768, 32768, 32768>(y, u, v, o); });
 constexpr auto q16B = decoder([](auto y, auto u, auto v, auto* o) { decQ16<InvQ16B, 0, 0, 0>(y, u, v, o); });
 
-// Block recipe below limit, tail recipe from there to the row's end; NT as
-// in runUnits, for the block part.
-template <class SL, class DL, bool NT = false, class B, class T>
+// Block recipe below limit, tail recipe from there to the row's end.
+template <class SL, class DL, class B, class T>
 inline void splitRow(const typename SL::SrcPtrs& s, const typename DL::DstPtrs& d, int width, int limit,
                      B block, T tail) {
-    runUnits<SL, DL, NT>(s, d, 0, limit, block);
+    runUnits<SL, DL>(s, d, 0, limit, block);
     runUnits<SL, DL>(s, d, limit, width, tail);
 }
 
@@ -151,82 +151,157 @@ void q5_innerYUVToRGB_8u_AC4R(const uint8_t* src, uint8_t* dst, int width) {
     wholeRow<Pix4Keep, Pix4Keep>({src}, {dst}, width, q16ARound);
 }
 namespace {
-template <bool NT>
-void decodePlanesRow(const uint8_t* const src[3], uint8_t* dst, int width) {
-    splitRow<Planes3, Pix3, NT>({src[0], src[1], src[2]}, {dst}, width, width & ~15, blockY2, q16B);
+using dec4::Store;
+
+// Three channels of 32 pixels, each 128-bit lane in pack order (eight even
+// pixels, then eight odd ones), as the 96 bytes of their three-byte pixels in
+// memory order (simd::storeC3's interleave, its stores left to the caller).
+inline void packedC3(const __m256i (&c)[3], __m256i (&o)[3]) {
+    namespace d = simd::detail;
+    __m256i s[3], chunk[3];
+    for (int ch = 0; ch < 3; ++ch) s[ch] = _mm256_shuffle_epi8(c[ch], simd::bytesConst(d::kC3ScatterPacked[ch]));
+    for (int m = 0; m < 3; ++m)
+        chunk[m] = _mm256_blendv_epi8(_mm256_blendv_epi8(s[0], s[1], simd::bytesConst(d::kC3Mask[1][m])), s[2],
+                                      simd::bytesConst(d::kC3Mask[2][m]));
+    o[0] = _mm256_permute2x128_si256(chunk[0], chunk[1], 0x20);
+    o[1] = _mm256_permute2x128_si256(chunk[2], chunk[0], 0x30);
+    o[2] = _mm256_permute2x128_si256(chunk[1], chunk[2], 0x31);
+}
+
+// DecBlockY2 (InvQ13B) on 32 pixels of three planes to three-byte pixels.
+// Each chroma byte c ^ 128 is the signed byte c - 128, and one byte
+// multiply-add with (8, 0) or (0, 8) picks the even or the odd pixels of each
+// 16-bit lane scaled by 8, from which every term is one high product:
+//   floor(vr V' / 2^13) = mulhi(8 V', vr), floor(ub U' / 2^13) = mulhi(8 U', ub),
+//   floor(-ug U' / 2^12) = mulhi(8 U', -2 ug), likewise -vg V'
+// (the same products as the 16-pixel form's). The even and the odd pixels
+// are converted apart; each saturating pack leaves a lane's eight even pixels
+// and then its eight odd ones, the order packedC3 reads.
+struct BlockY2Planes {
+    __m256i flip, even, odd, lowByte, kR, kB, kGu, kGv;
+    BlockY2Planes()
+        : flip(_mm256_set1_epi8(char(0x80))),
+          even(_mm256_set1_epi16(8)),
+          odd(_mm256_set1_epi16(8 << 8)),
+          lowByte(_mm256_set1_epi16(0xFF)),
+          kR(_mm256_set1_epi16(int16_t(InvQ13B.vr))),
+          kB(_mm256_set1_epi16(int16_t(InvQ13B.ub))),
+          kGu(_mm256_set1_epi16(int16_t(-2 * InvQ13B.ug))),
+          kGv(_mm256_set1_epi16(int16_t(-2 * InvQ13B.vg))) {}
+
+    template <Store S>
+    [[gnu::always_inline]] void step(const uint8_t* const* s, uint8_t* d, std::ptrdiff_t x) const {
+        const __m256i y = simd::load(s[0] + x);
+        const __m256i u = _mm256_xor_si256(simd::load(s[1] + x), flip);
+        const __m256i v = _mm256_xor_si256(simd::load(s[2] + x), flip);
+        const __m256i yw[2] = {_mm256_and_si256(y, lowByte), _mm256_srli_epi16(y, 8)};
+        __m256i r[2], g[2], b[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i cu = _mm256_maddubs_epi16(h ? odd : even, u);
+            const __m256i cv = _mm256_maddubs_epi16(h ? odd : even, v);
+            r[h] = _mm256_add_epi16(yw[h], _mm256_mulhi_epi16(cv, kR));
+            b[h] = _mm256_add_epi16(yw[h], _mm256_mulhi_epi16(cu, kB));
+            g[h] = _mm256_add_epi16(
+                yw[h], _mm256_srai_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(cu, kGu), _mm256_mulhi_epi16(cv, kGv)), 1));
+        }
+        const __m256i c[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
+                              _mm256_packus_epi16(b[0], b[1])};
+        __m256i o[3];
+        packedC3(c, o);
+        for (int k = 0; k < 3; ++k) dec4::put<S>(d + 3 * x + 32 * k, o[k]);
+    }
+};
+static_assert(InvQ13B.vr <= 32767 && InvQ13B.ub <= 32767 && 2 * InvQ13B.ug <= 32768 && 2 * InvQ13B.vg <= 32768);
+
+// Block part [0, w & ~15) in 32-pixel steps by k, a last 16 by the generic
+// step, then the tail; the block part stored by S.
+template <Store S>
+[[gnu::always_inline]] inline void decodePlanesRow(const BlockY2Planes& k, const uint8_t* const src[3], uint8_t* dst,
+                                                   int width) {
+    const uint8_t* const s[3] = {src[0], src[1], src[2]};
+    const std::ptrdiff_t limit = width & ~15, whole = width & ~31;
+    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<S>(s, dst, x);
+    if (whole == width) return;
+    runUnits<Planes3, Pix3, S != Store::Plain>({s[0], s[1], s[2]}, {dst}, whole, limit, blockY2);
+    runUnits<Planes3, Pix3>({s[0], s[1], s[2]}, {dst}, limit, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3C3R(const uint8_t* const src[3], uint8_t* dst, int width) {
-    decodePlanesRow<false>(src, dst, width);
+    decodePlanesRow<Store::Plain>(BlockY2Planes(), src, dst, width);
 }
 namespace {
 // The Q16 recipe with InvQ16B and no rounding terms on 32 pixels of three
-// planes, in 16-bit lanes. Each chroma byte c taken as c ^ 128 under a zero
-// byte is the word X = 256 (c - 128), and every term is exact from it:
-//   floor(74710 V' / 2^16)  = floor(X 4669 / 2^16) >> 4   (74710 = 16 * 4669 + 6,
+// planes, in 16-bit lanes, the even and the odd pixels of each lane apart
+// (as BlockY2Planes). Each chroma byte c ^ 128 is the signed byte c - 128,
+// and every term is exact from it:
+//   floor(74710 V' / 2^16)  = mulhi(16 V', 4669)   (74710 = 16 * 4669 + 6,
 //                             checked for every V')
-//   floor(133168 U' / 2^16) = floor(X 8323 / 2^16) >> 4   (133168 = 16 * 8323)
+//   floor(133168 U' / 2^16) = mulhi(16 U', 8323)   (133168 = 16 * 8323)
 //   floor((-25820 U' - 38075 V') / 2^16)
-//                           = ((-25820 Xu + 27461 Xv) >> 24) - V'
-// the last as one 32-bit multiply-add per pixel of the words (Xu, Xv), which
-// the chroma bytes interleaved under zero bytes give directly.
+//                           = high half of (-25820 U' + 27461 V') - V',
+// the last one 32-bit multiply-add per pixel of the words (U', V'), which one
+// word blend of the chroma bytes and one byte multiply-add or shift give for
+// two of every four pixels; the high halves of two such sums blend back
+// into the 16-bit lanes of the even (or odd) pixels.
 struct Q16BPlanes {
-    __m256i z, flip, kR, kB, kG;
+    __m256i flip, one, even, odd, lowByte, kR, kB, kG;
     Q16BPlanes()
-        : z(_mm256_setzero_si256()),
-          flip(_mm256_set1_epi8(char(0x80))),
+        : flip(_mm256_set1_epi8(char(0x80))),
+          one(_mm256_set1_epi16(1)),
+          even(_mm256_set1_epi16(16)),
+          odd(_mm256_set1_epi16(16 << 8)),
+          lowByte(_mm256_set1_epi16(0xFF)),
           kR(_mm256_set1_epi16(int16_t(InvQ16B.vr / 16))),
           kB(_mm256_set1_epi16(int16_t(InvQ16B.ub / 16))),
           kG(_mm256_set1_epi32(int32_t(uint32_t(uint16_t(-InvQ16B.ug)) |
                                        uint32_t(uint16_t(65536 - InvQ16B.vg)) << 16))) {}
 
-    template <bool NT>
+    template <Store S>
     [[gnu::always_inline]] void step(const uint8_t* const* s, uint8_t* const* d, std::ptrdiff_t x) const {
         const __m256i y = simd::load(s[0] + x);
         const __m256i u = _mm256_xor_si256(simd::load(s[1] + x), flip);
         const __m256i v = _mm256_xor_si256(simd::load(s[2] + x), flip);
-        // Halves: pixels 0-7 | 16-23 and 8-15 | 24-31 (in-lane unpacks).
-        const __m256i yw[2] = {_mm256_unpacklo_epi8(y, z), _mm256_unpackhi_epi8(y, z)};
-        const __m256i xu[2] = {_mm256_unpacklo_epi8(z, u), _mm256_unpackhi_epi8(z, u)};
-        const __m256i xv[2] = {_mm256_unpacklo_epi8(z, v), _mm256_unpackhi_epi8(z, v)};
-        const __m256i uv[2] = {_mm256_unpacklo_epi8(u, v), _mm256_unpackhi_epi8(u, v)};
+        // Per 32-bit lane (pixels 4j..4j+3): bytes u0 u1 v0 v1 and u2 u3 v2 v3,
+        // whose words are (U', V') of pixels 4j, 4j + 2 (even) and 4j + 1,
+        // 4j + 3 (odd).
+        const __m256i w01 = _mm256_blend_epi16(u, _mm256_slli_epi32(v, 16), 0xAA);
+        const __m256i w23 = _mm256_blend_epi16(_mm256_srli_epi32(u, 16), v, 0xAA);
+        const __m256i p01[2] = {_mm256_maddubs_epi16(one, w01), _mm256_srai_epi16(w01, 8)};
+        const __m256i p23[2] = {_mm256_maddubs_epi16(one, w23), _mm256_srai_epi16(w23, 8)};
         __m256i r[2], g[2], b[2];
         for (int h = 0; h < 2; ++h) {
-            r[h] = _mm256_add_epi16(yw[h], _mm256_srai_epi16(_mm256_mulhi_epi16(xv[h], kR), 4));
-            b[h] = _mm256_add_epi16(yw[h], _mm256_srai_epi16(_mm256_mulhi_epi16(xu[h], kB), 4));
-            const __m256i lo = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(z, uv[h]), kG), 24);
-            const __m256i hi = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(z, uv[h]), kG), 24);
-            g[h] = _mm256_add_epi16(_mm256_sub_epi16(yw[h], _mm256_srai_epi16(xv[h], 8)),
-                                    _mm256_packs_epi32(lo, hi));
+            const __m256i yw = h ? _mm256_srli_epi16(y, 8) : _mm256_and_si256(y, lowByte);
+            const __m256i u16 = _mm256_maddubs_epi16(h ? odd : even, u);
+            const __m256i v16 = _mm256_maddubs_epi16(h ? odd : even, v);
+            r[h] = _mm256_add_epi16(yw, _mm256_mulhi_epi16(v16, kR));
+            b[h] = _mm256_add_epi16(yw, _mm256_mulhi_epi16(u16, kB));
+            const __m256i s01 = _mm256_madd_epi16(p01[h], kG), s23 = _mm256_madd_epi16(p23[h], kG);
+            const __m256i t = _mm256_blend_epi16(_mm256_srli_epi32(s01, 16), s23, 0xAA);
+            g[h] = _mm256_add_epi16(_mm256_sub_epi16(yw, _mm256_srai_epi16(v16, 4)), t);
         }
+        const __m256i merge = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2,
+                                               10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
         const __m256i out[3] = {_mm256_packus_epi16(r[0], r[1]), _mm256_packus_epi16(g[0], g[1]),
                                 _mm256_packus_epi16(b[0], b[1])};
-        for (int c = 0; c < 3; ++c) {
-            if constexpr (NT) {
-                storePart<16, true>(d[c] + x, _mm256_castsi256_si128(out[c]));
-                storePart<16, true>(d[c] + x + 16, _mm256_extracti128_si256(out[c], 1));
-            } else {
-                simd::store(d[c] + x, out[c]);
-            }
-        }
+        for (int c = 0; c < 3; ++c) dec4::put<S>(d[c] + x, _mm256_shuffle_epi8(out[c], merge));
     }
 };
 static_assert(InvQ16B.vr == 16 * 4669 + 6 && InvQ16B.ub == 16 * 8323 && 65536 - InvQ16B.vg <= 32767);
 
-// Thirty-two pixels per step by Q16BPlanes, the rest (fewer than 32) by the
-// generic steps of the same recipe.
-template <bool NT>
-void decodePlanesToPlanesRow(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
+// Thirty-two pixels per step by k (stored by S), the rest (fewer than 32) by
+// the generic steps of the same recipe.
+template <Store S>
+[[gnu::always_inline]] inline void decodePlanesToPlanesRow(const Q16BPlanes& k, const uint8_t* const src[3],
+                                                           uint8_t* const dst[3], int width) {
     const uint8_t* const s[3] = {src[0], src[1], src[2]};
     uint8_t* const d[3] = {dst[0], dst[1], dst[2]};
-    const Q16BPlanes k;
     const std::ptrdiff_t whole = width & ~31;
-    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<NT>(s, d, x);
-    runUnits<Planes3, Planes3>({s[0], s[1], s[2]}, {d[0], d[1], d[2]}, whole, width, q16B);
+    for (std::ptrdiff_t x = 0; x < whole; x += 32) k.step<S>(s, d, x);
+    if (whole < width) runUnits<Planes3, Planes3>({s[0], s[1], s[2]}, {d[0], d[1], d[2]}, whole, width, q16B);
 }
 }  // namespace
 void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3], int width) {
-    decodePlanesToPlanesRow<false>(src, dst, width);
+    decodePlanesToPlanesRow<Store::Plain>(Q16BPlanes(), src, dst, width);
 }
 
 namespace {
@@ -287,23 +362,48 @@ void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
     forRows(h,
             [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
-// Pixel-order destinations (kStreamingBytes) stream their block part.
-void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
-                            int w, int h) {
-    withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}), [&](auto nt) {
-        forRows(h, [&](int y) { decodePlanesRow<nt()>(planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w); });
+// The planar decoders stream from 4 MiB of destination too (a 1920 x 1080
+// frame): their streamed frames are faster than cached ones from there on.
+inline constexpr int64_t kDecodeStreamingBytes = int64_t(4) << 20;
+
+// Calls f(std::integral_constant<Store, ...>) with the store of a
+// destination of `bytes` whose row starts and strides are `bits`: streamed
+// from kDecodeStreamingBytes (rows 16-byte aligned), in 32-byte parts when
+// every row is 32-byte aligned; fenced after streaming.
+template <class F>
+void withStores(int64_t bytes, std::initializer_list<std::uintptr_t> bits, F&& f) {
+    std::uintptr_t all = 0;
+    for (std::uintptr_t b : bits) all |= b;
+    withStreaming(streams(bytes, bits, kDecodeStreamingBytes), [&](auto nt) {
+        if constexpr (!nt())
+            f(std::integral_constant<Store, Store::Plain>{});
+        else if ((all & 31) == 0)
+            f(std::integral_constant<Store, Store::Stream32>{});
+        else
+            f(std::integral_constant<Store, Store::Stream16>{});
     });
 }
-// Destination planes of kStreamingBytes together stream likewise.
-void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
-                          int32_t dstStride, int w, int h) {
-    const bool stream = streams(int64_t(3) * w * h, {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]),
-                                                     addressBits(dstStride)});
-    withStreaming(stream, [&](auto nt) {
+void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                            int w, int h) {
+    withStores(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}, [&](auto store) {
+        const BlockY2Planes k;
         forRows(h, [&](int y) {
-            decodePlanesToPlanesRow<nt()>(planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(), w);
+            decodePlanesRow<store()>(k, planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w);
         });
     });
+}
+// The three destination planes together, likewise.
+void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
+                          int32_t dstStride, int w, int h) {
+    withStores(int64_t(3) * w * h,
+               {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]), addressBits(dstStride)},
+               [&](auto store) {
+                   const Q16BPlanes k;
+                   forRows(h, [&](int y) {
+                       decodePlanesToPlanesRow<store()>(k, planes(src, srcStride, y).data(),
+                                                        planes(dst, dstStride, y).data(), w);
+                   });
+               });
 }
 // Writes R, G, B and alphaValue for every pixel.
 void q5_ownYUVToRGB_8u_C3C4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,

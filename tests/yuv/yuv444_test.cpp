@@ -399,6 +399,47 @@ TEST(Yuv444Rows, StreamedPlanesMatchTheRowKernel) {
     EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size()));
 }
 
+// Streamed rows that start 32-byte aligned take 32-byte non-temporal stores,
+// rows aligned to 16 bytes only 16-byte ones: both planar decoders give the
+// bytes of their row kernels either way, tails (2750 = 85 * 32 + 16 + 14) and
+// row padding intact.
+TEST(Yuv444Rows, StreamedRowsOfEitherAlignmentMatchTheRowKernels) {
+    constexpr int w = 2750, h = 2050;
+    kit::Rng rng(13);
+    std::vector<uint8_t> planesBuf(size_t(3) * w * h);
+    rng.fill(planesBuf.data(), planesBuf.size());
+    const uint8_t* const src[3] = {planesBuf.data(), planesBuf.data() + size_t(w) * h,
+                                   planesBuf.data() + size_t(2) * w * h};
+    auto srcRow = [&](int y, const uint8_t* (&row)[3]) {
+        for (int c = 0; c < 3; ++c) row[c] = src[c] + size_t(y) * w;
+    };
+    for (const bool pixels : {true, false}) {
+        for (const size_t offset : {0, 16}) {
+            SCOPED_TRACE(std::string(pixels ? "P3C3R" : "P3R") + (offset ? " 16-byte rows" : " 32-byte rows"));
+            const int32_t stride = pixels ? 8256 : 2752;  // multiples of 32
+            const size_t plane = size_t(stride) * h;
+            const int planes = pixels ? 1 : 3;
+            std::vector<uint8_t> got(planes * plane + 64, 7), want(got.size(), 7);
+            const size_t skew = (32 - reinterpret_cast<std::uintptr_t>(got.data()) % 32) % 32 + offset;
+            uint8_t* const g[3] = {got.data() + skew, got.data() + skew + plane, got.data() + skew + 2 * plane};
+            uint8_t* const o[3] = {want.data() + skew, want.data() + skew + plane, want.data() + skew + 2 * plane};
+            ASSERT_EQ(StatusOk, pixels ? vokiYUVToRGB_8u_P3C3R(src, w, g[0], stride, {w, h})
+                                       : vokiYUVToRGB_8u_P3R(src, w, g, stride, {w, h}));
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row[3];
+                srcRow(y, row);
+                const size_t at = size_t(y) * stride;
+                uint8_t* const out[3] = {o[0] + at, o[1] + at, o[2] + at};
+                if (pixels)
+                    vok::yuv::q5_innerYUVToRGB_8u_P3C3R(row, out[0], w);
+                else
+                    vok::yuv::q5_innerYUVToRGB_8u_P3R(row, out, w);
+            }
+            EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size()));
+        }
+    }
+}
+
 TEST(Yuv444Rows, KernelsConvertOneRowAndNegativeStridesWalkUpwards) {
     // Two rows given bottom-up through a negative stride come out bottom-up.
     const int w = 21;
