@@ -6,6 +6,7 @@
 #include "yuv/yuv_dec4.h"
 #include "yuv/yuv_kernels.h"
 #include "yuv/yuv_sub_enc.h"
+#include "ycbcr/bt709_enc_simd.h"
 
 namespace vok::yuv {
 namespace {
@@ -59,39 +60,41 @@ void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, b, n & ~3, quadRound);
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<RY>);
 }
-// Constants of bgraDiffSteps, read as memory operands: held in registers
-// they left too few for the step's values, which were then spilled.
-struct alignas(32) BgraDiffConsts {
-    int32_t lowBytes[8], cG[8], kBR[8], kG0[8], kUV[8], flip[8];
-    int8_t swapWords[32], splitUV[32];
-};
-constexpr BgraDiffConsts makeBgraDiffConsts() {
-    using namespace q15;
-    BgraDiffConsts c{};
-    for (int i = 0; i < 8; ++i) {
-        c.lowBytes[i] = 0x00FF00FF;
-        c.cG[i] = 0x00000400;
-        // floor(4 X k / 2^16) is floor(X (4 k) / 2^16): 4 kB and 4 kR fit unsigned 16 bits.
-        c.kBR[i] = int32_t(uint32_t(4 * kB) | uint32_t(4 * kR) << 16);
-        c.kG0[i] = kG;
-        c.kUV[i] = kU | kV << 16;
-        c.flip[i] = int32_t(0x80808080u);
-    }
-    for (int b = 0; b < 32; ++b) {
-        const int i = b % 16;
-        c.swapWords[b] = int8_t((i & ~3) + ((i + 2) & 3));  // the two words of each dword exchanged
-        // After the qword permutation each lane holds the (U, V) bytes of
-        // blocks 0, 1, 4, 5, 2, 3, 6, 7 (+ 8 in lane 1): U in block order,
-        // then V.
-        constexpr int8_t order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-        c.splitUV[b] = int8_t(2 * order[i % 8] + i / 8);
-    }
-    return c;
+// In-lane shuffle of bgraDiffSteps: the four pixels of a 128-bit half to
+// [B0..3, R0..3] as bytes and [G0..3] as zero-extended words.
+inline __m256i bgraSplit() {
+    return _mm256_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, 1, -1, 5, -1, 9, -1, 13, -1, 0, 4, 8, 12, 2, 6, 10, 14, 1,
+                            -1, 5, -1, 9, -1, 13, -1);
 }
-alignas(32) inline constexpr BgraDiffConsts kBgraDiff = makeBgraDiffConsts();
 
-inline __m256i constVec(const int32_t (&v)[8]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(v)); }
-inline __m256i constVec(const int8_t (&v)[32]) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(v)); }
+// Thirty-two pixels of a BGRA row split by channel, groups g of 8 pixels
+// each giving four pixels per 128-bit half: br01 = [B g0, B g1, R g0, R g1]
+// as bytes per half, br23 the same of g2, g3; g01 and g23 the G samples of
+// the same groups as words. Pixel pairs stay adjacent.
+struct BgraGroups {
+    __m256i br01, br23, g01, g23;
+};
+inline BgraGroups loadBgraGroups(const uint8_t* p, __m256i split) {
+    __m256i s[4];
+    for (int k = 0; k < 4; ++k)
+        s[k] = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k)), split);
+    return {_mm256_unpacklo_epi32(s[0], s[1]), _mm256_unpacklo_epi32(s[2], s[3]), _mm256_unpackhi_epi64(s[0], s[1]),
+            _mm256_unpackhi_epi64(s[2], s[3])};
+}
+
+// T of sixteen pixels from their B and R bytes (br: [B, B, R, R] quarters
+// per half) and G words: floor(9798 R / 2^14) is the unsigned high half of
+// R * 39192, floor(3736 B / 2^14) that of B * 14944, and
+// floor(19235 G / 2^14) = floor(76940 G / 2^16) is G plus the high half of
+// G * 11404 (76940 = 65536 + 11404).
+inline __m256i bgraTerms(__m256i br, __m256i g) {
+    const __m256i z = _mm256_setzero_si256();
+    const __m256i b = _mm256_unpacklo_epi8(br, z), r = _mm256_unpackhi_epi8(br, z);
+    const __m256i tRB = _mm256_add_epi16(_mm256_mulhi_epu16(r, _mm256_set1_epi16(int16_t(4 * q15::kR))),
+                                         _mm256_mulhi_epu16(b, _mm256_set1_epi16(int16_t(4 * q15::kB))));
+    const __m256i tG = _mm256_add_epi16(g, _mm256_mulhi_epu16(g, _mm256_set1_epi16(int16_t(4 * q15::kG - 65536))));
+    return _mm256_add_epi16(tRB, tG);
+}
 
 // Asks for the 64-byte line at p + ahead; the address is formed by the
 // instruction itself (base, index and displacement), and a prefetch never
@@ -102,19 +105,19 @@ inline void prefetchAt(const uint8_t* p, std::ptrdiff_t ahead) {
 }
 
 // The difference recipe on blocks 0 .. n - 1 of a BGRA row pair, sixteen
-// blocks (32 pixels of each row) per step, kept in pixel order instead of
-// being sorted by channel: masking the raw pixels leaves the words (B, R) of
-// each pixel, a byte multiply-add with (0, 4, 0, 0) gives the words (4G, 0);
-// their high products with (4 kB, 4 kR) and (kG, 0), summed over the pixel's
-// two words, are the pixel's T. Adjacent pixels and the two rows then add up
-// to the block sums. NT as in runUnits. Returns the first
-// block left.
+// blocks (32 pixels of each row) per step, on channel groups: one in-lane
+// shuffle per 8 pixels gives the B and R bytes and the G words, unpacks the
+// B and R words, three high products and three adds the T of sixteen
+// pixels. The block sums of B and R are one byte multiply-add per row, those
+// of T one word multiply-add of the two rows' sum. Luma, T and the sums
+// stay in the dword order of the groups,
+//   [0..3, 8..11, 16..19, 24..27 | 4..7, 12..15, 20..23, 28..31],
+// one dword permutation restores pixel order. NT as in runUnits. Returns the
+// first block left.
 template <bool NT>
 std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                              uint8_t* v, std::ptrdiff_t n) {
-    const BgraDiffConsts& k = kBgraDiff;
-    // The packed rows hold pixels 0-3, 8-11, 16-19, 24-27 | 4-7, 12-15, ...
-    const __m256i yOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i split = bgraSplit();
     // The same pixels of the next row pair (the band walk's rows are a stride
     // apart) are fetched while this pair is converted: the hardware
     // prefetcher would only pick up each new row after its first misses.
@@ -122,41 +125,16 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
     std::ptrdiff_t b = 0;
     for (; b + 16 <= n; b += 16) {
         const uint8_t* src[2] = {row0 + 8 * b, row1 + 8 * b};
+        __m256i t[2][2], brSums[2];
         for (int r = 0; r < 2; ++r) {
             prefetchAt(src[r], nextPair);
             prefetchAt(src[r] + 64, nextPair);
-        }
-        __m256i y[2][2], uv[2];
-        for (int h = 0; h < 2; ++h) {  // pixels 16h .. 16h + 15 of each row: blocks 0, 1, 4, 5 | 2, 3, 6, 7 + 8h
-            __m256i t[2], w[2];
-            for (int r = 0; r < 2; ++r) {
-                __m256i tp[2];
-                for (int j = 0; j < 2; ++j) {
-                    __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[r] + 64 * h + 32 * j));
-                    asm("" : "+x"(px));  // one load serves both uses
-                    const __m256i br = _mm256_and_si256(px, constVec(k.lowBytes));
-                    const __m256i g = _mm256_maddubs_epi16(px, constVec(k.cG));
-                    const __m256i terms = _mm256_add_epi16(_mm256_mulhi_epu16(br, constVec(k.kBR)),
-                                                           _mm256_mulhi_epi16(g, constVec(k.kG0)));
-                    tp[j] = terms;
-                    w[j] = r ? _mm256_add_epi16(w[j], br) : br;
-                }
-                // Pixel by pixel the sum of the two words, in the words of the pixels.
-                t[r] = _mm256_hadd_epi16(tp[0], tp[1]);
-                y[r][h] = _mm256_srai_epi16(t[r], 1);
-            }
-            // The two words of each dword: twice the block's T sum, then
-            // the block's B and R sums.
-            const __m256i tc = _mm256_add_epi16(t[0], t[1]);
-            const __m256i q =
-                _mm256_srai_epi16(_mm256_add_epi16(tc, _mm256_shuffle_epi8(tc, constVec(k.swapWords))), 2);
-            // Adjacent pixels' (B, R) added as dwords: no word carries (at most 1020).
-            const __m256i sums = _mm256_hadd_epi32(w[0], w[1]);
-            const __m256i d = _mm256_sub_epi16(_mm256_srai_epi16(sums, 1), q);
-            uv[h] = _mm256_mulhi_epi16(d, constVec(k.kUV));
-        }
-        for (int r = 0; r < 2; ++r) {
-            const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(y[r][0], y[r][1]), yOrder);
+            const BgraGroups c = loadBgraGroups(src[r], split);
+            t[r][0] = bgraTerms(c.br01, c.g01);
+            t[r][1] = bgraTerms(c.br23, c.g23);
+            // Y = T >> 1 (T is at most 509).
+            const __m256i bytes =
+                bt709::enc::pixelOrder(_mm256_packus_epi16(_mm256_srli_epi16(t[r][0], 1), _mm256_srli_epi16(t[r][1], 1)));
             uint8_t* out = (r ? y1 : y0) + 2 * b;
             if constexpr (NT) {
                 storePart<16, NT>(out, _mm256_castsi256_si128(bytes));
@@ -164,18 +142,28 @@ std::ptrdiff_t bgraDiffSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* 
             } else {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
             }
+            // Pair sums of B and R: words [B, R] of blocks 0, 1, 4, 5
+            // (lane 0) and 2, 3, 6, 7 (lane 1) from br01, of + 8 from br23.
+            const __m256i one = _mm256_set1_epi8(1);
+            const __m256i s01 = _mm256_maddubs_epi16(c.br01, one), s23 = _mm256_maddubs_epi16(c.br23, one);
+            brSums[0] = r ? _mm256_add_epi16(brSums[0], s01) : s01;
+            brSums[1] = r ? _mm256_add_epi16(brSums[1], s23) : s23;
         }
-        // Lane 0: U and V of blocks 0, 1, 4, 5, 8, 9, 12, 13; lane 1 the rest.
-        // Saturating to -128..127 and flipping the top bit is adding 128 and
-        // saturating to 0..255. The qword permutations gather blocks 0-7 in
-        // lane 0 and 8-15 in lane 1, then the U bytes in lane 0 and the V
-        // bytes in lane 1.
-        const __m256i uv8 = _mm256_xor_si256(_mm256_packs_epi16(uv[0], uv[1]), constVec(k.flip));
-        const __m256i split =
-            _mm256_shuffle_epi8(_mm256_permute4x64_epi64(uv8, 0xD8), constVec(k.splitUV));
-        const __m256i planes = _mm256_permute4x64_epi64(split, 0xD8);
-        storePart<16, NT>(u + b, _mm256_castsi256_si128(planes));
-        storePart<16, NT>(v + b, _mm256_extracti128_si256(planes, 1));
+        // Block sums in the order [0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, 10, 11, 14, 15].
+        const __m256i ones = _mm256_set1_epi16(1);
+        const __m256i sumT = _mm256_packs_epi32(_mm256_madd_epi16(_mm256_add_epi16(t[0][0], t[1][0]), ones),
+                                                _mm256_madd_epi16(_mm256_add_epi16(t[0][1], t[1][1]), ones));
+        const __m256i q = _mm256_srli_epi16(sumT, 2);
+        const __m256i sumB = _mm256_unpacklo_epi64(brSums[0], brSums[1]);
+        const __m256i sumR = _mm256_unpackhi_epi64(brSums[0], brSums[1]);
+        const __m256i dB = _mm256_sub_epi16(_mm256_srli_epi16(sumB, 1), q);
+        const __m256i dR = _mm256_sub_epi16(_mm256_srli_epi16(sumR, 1), q);
+        // U - 128 and V - 128; the signed pack saturates them to -128..127.
+        const __m256i uv = bt709::enc::chromaPlanes(bt709::enc::packChroma<true>(
+            _mm256_mulhi_epi16(dB, _mm256_set1_epi16(int16_t(q15::kU))),
+            _mm256_mulhi_epi16(dR, _mm256_set1_epi16(int16_t(q15::kV)))));
+        storePart<16, NT>(u + b, _mm256_castsi256_si128(uv));
+        storePart<16, NT>(v + b, _mm256_extracti128_si256(uv, 1));
     }
     return b;
 }
