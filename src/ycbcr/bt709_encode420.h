@@ -122,13 +122,18 @@ public:
     // rule covers the first 16 * floor(w / 16) pixels of a pair (BGR) or
     // 8 * floor(w / 8) (BGRA), in steps of 32, then one of 16 and one of 8
     // as the width has them. Large destinations take streaming stores (see
-    // simd::withBlockStores).
+    // simd::withBlockStores), large sources are fetched a row pair ahead (see
+    // enc::withRowPrefetch).
     void run(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
-        dst.withStores(w, h, [&](auto stream) { rowPairs<stream.value>(src, srcStride, dst, w, h); });
+        dst.withStores(w, h, [&](auto stream) {
+            enc::withRowPrefetch<stream.value>(int64_t(w) * Ch * h, [&](auto prefetch) {
+                rowPairs<stream.value, prefetch.value>(src, srcStride, dst, w, h);
+            });
+        });
     }
 
 private:
-    template <bool Stream>
+    template <bool Stream, bool Prefetch>
     void rowPairs(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
         const std::ptrdiff_t vectorEnd = Ch == 3 ? (w & ~15) : (w & ~7);
         const int end = w & ~1;
@@ -145,8 +150,8 @@ private:
             // Counted in blocks, so that every address is one scaled index.
             std::ptrdiff_t i = 0;
             for (; 2 * i + 32 <= vectorEnd; i += 16) {
-                simd::prefetchLines<32 * Ch>(n0 + 2 * i * Ch);
-                simd::prefetchLines<32 * Ch>(n1 + 2 * i * Ch);
+                enc::prefetchRows<Prefetch, 32 * Ch>(n0 + 2 * i * Ch);
+                enc::prefetchRows<Prefetch, 32 * Ch>(n1 + 2 * i * Ch);
                 step<32, Stream>(s0, s1, d, 2 * i);
             }
             std::ptrdiff_t x = 2 * i;

@@ -172,8 +172,11 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                     int quantum) {
     const int vec = size.width & -quantum, cells = size.width & ~1;
     const Rule rule;
-    // Large destinations take streaming stores (see simd::withBlockStores).
+    // Large destinations take streaming stores (see simd::withBlockStores),
+    // large sources are fetched a row pair ahead (see bt709::enc::withRowPrefetch).
+    const int64_t sourceBytes = int64_t(size.width) * L::bpp * size.height;
     out.withStores(size.width, size.height, [&](auto stream) {
+      bt709::enc::withRowPrefetch<stream.value>(sourceBytes, [&](auto prefetch) {
         for (int j = 0; j < size.height / 2; ++j) {
             const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
             const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
@@ -188,8 +191,8 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
             const std::ptrdiff_t vecCells = vec / 2;
             std::ptrdiff_t c = 0;
             for (; c + 16 <= vecCells; c += 16) {
-                simd::prefetchLines<32 * L::bpp>(n0 + 2 * c * L::bpp);
-                simd::prefetchLines<32 * L::bpp>(n1 + 2 * c * L::bpp);
+                bt709::enc::prefetchRows<prefetch.value, 32 * L::bpp>(n0 + 2 * c * L::bpp);
+                bt709::enc::prefetchRows<prefetch.value, 32 * L::bpp>(n1 + 2 * c * L::bpp);
                 block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
             }
             std::ptrdiff_t i = 2 * c;
@@ -203,6 +206,7 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                 if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
             for (int x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
         }
+      });
     });
 }
 
