@@ -17,7 +17,9 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "ycbcr/bt709_simd.h"
 
@@ -77,6 +79,33 @@ inline Channels loadChannels(const uint8_t* p) {
     return {_mm256_unpacklo_epi32(s[0], s[1]), _mm256_unpacklo_epi32(s[2], s[3]),
             _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(s[0], s[1]),
                                   _mm256_unpackhi_epi32(s[2], s[3]))};
+}
+
+// ---- row-pair prefetch ----------------------------------------------------
+
+// Sources of at least this many bytes come from the shared cache or memory,
+// and the walks fetch the next row pair while they convert one (the hardware
+// prefetcher would pick up each new row only after its first misses). A
+// smaller frame stays in the core's own caches from call to call, where the
+// hints would only take instruction slots (about 4% on 1920 x 64 pixels).
+inline constexpr int64_t kPrefetchSourceBytes = int64_t(1) << 20;
+
+// f(prefetch), prefetch a std::bool_constant: true for streamed
+// destinations (always large) and for sources of kPrefetchSourceBytes or
+// more.
+template <bool Stream, class F>
+inline void withRowPrefetch(int64_t sourceBytes, F&& f) {
+    if (Stream || sourceBytes >= kPrefetchSourceBytes)
+        f(std::true_type{});
+    else if constexpr (!Stream)
+        f(std::false_type{});
+}
+
+// Asks for the Bytes bytes from p (whole cache lines) when Prefetch holds.
+template <bool Prefetch, int Bytes>
+inline void prefetchRows(const uint8_t* p) {
+    if constexpr (Prefetch)
+        for (int k = 0; k < Bytes; k += 64) _mm_prefetch(reinterpret_cast<const char*>(p + k), _MM_HINT_T0);
 }
 
 // ---- luma --------------------------------------------------------------

@@ -38,6 +38,12 @@ struct PlanarDst {
             }
         }
         static constexpr bool kPairs = false;
+        // The 32 Cb and the 32 Cr bytes of two whole blocks from pixel x.
+        template <bool Stream>
+        void storePlanes(std::ptrdiff_t x, __m256i vcb, __m256i vcr) const {
+            simd::putBlock<Stream>(cb + x / 2, vcb);
+            simd::putBlock<Stream>(cr + x / 2, vcr);
+        }
         void storeBlock(int i, uint8_t vcb, uint8_t vcr) const {
             cb[i] = vcb;
             cr[i] = vcr;
@@ -122,13 +128,18 @@ public:
     // rule covers the first 16 * floor(w / 16) pixels of a pair (BGR) or
     // 8 * floor(w / 8) (BGRA), in steps of 32, then one of 16 and one of 8
     // as the width has them. Large destinations take streaming stores (see
-    // simd::withBlockStores).
+    // simd::withBlockStores), large sources are fetched a row pair ahead (see
+    // enc::withRowPrefetch).
     void run(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
-        dst.withStores(w, h, [&](auto stream) { rowPairs<stream.value>(src, srcStride, dst, w, h); });
+        dst.withStores(w, h, [&](auto stream) {
+            enc::withRowPrefetch<stream.value>(int64_t(w) * Ch * h, [&](auto prefetch) {
+                rowPairs<stream.value, prefetch.value>(src, srcStride, dst, w, h);
+            });
+        });
     }
 
 private:
-    template <bool Stream>
+    template <bool Stream, bool Prefetch>
     void rowPairs(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
         const std::ptrdiff_t vectorEnd = Ch == 3 ? (w & ~15) : (w & ~7);
         const int end = w & ~1;
@@ -144,9 +155,20 @@ private:
             const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
             // Counted in blocks, so that every address is one scaled index.
             std::ptrdiff_t i = 0;
+            if constexpr (!Dst::Rows::kPairs) {
+                // Two blocks a step: their chroma words pack into whole
+                // 32-byte rows of each plane.
+                for (; 2 * i + 64 <= vectorEnd; i += 32) {
+                    enc::prefetchRows<Prefetch, 64 * Ch>(n0 + 2 * i * Ch);
+                    enc::prefetchRows<Prefetch, 64 * Ch>(n1 + 2 * i * Ch);
+                    const ChromaWords c0 = lumaStep<32, Stream>(s0, s1, d, 2 * i);
+                    const ChromaWords c1 = lumaStep<32, Stream>(s0, s1, d, 2 * i + 32);
+                    d.template storePlanes<Stream>(2 * i, planeBytes(c0.cb, c1.cb), planeBytes(c0.cr, c1.cr));
+                }
+            }
             for (; 2 * i + 32 <= vectorEnd; i += 16) {
-                simd::prefetchLines<32 * Ch>(n0 + 2 * i * Ch);
-                simd::prefetchLines<32 * Ch>(n1 + 2 * i * Ch);
+                enc::prefetchRows<Prefetch, 32 * Ch>(n0 + 2 * i * Ch);
+                enc::prefetchRows<Prefetch, 32 * Ch>(n1 + 2 * i * Ch);
                 step<32, Stream>(s0, s1, d, 2 * i);
             }
             std::ptrdiff_t x = 2 * i;
@@ -180,10 +202,16 @@ private:
             enc::storeFirst(d, _mm256_castsi256_si128(y), n);
     }
 
-    // N pixels of both rows: luma of each, chroma of the N / 2 blocks.
+    // Chroma words of the blocks of a step (C - 128 for a centred rule).
+    struct ChromaWords {
+        __m256i cb, cr;
+    };
+
+    // N pixels of both rows: stores the luma of each, returns the chroma
+    // words of the N / 2 blocks.
     template <int N, bool Stream>
-    void step(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
-              std::ptrdiff_t x) const {
+    ChromaWords lumaStep(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
+                         std::ptrdiff_t x) const {
         const enc::Channels a = enc::loadChannels<Ch, N>(s0 + x * Ch);
         const enc::Channels b = enc::loadChannels<Ch, N>(s1 + x * Ch);
         storeLuma<Stream>(d.y0 + x, finish(enc::lumaRow<Rule::kLumaOffset>(a, kl_)), N);
@@ -192,20 +220,30 @@ private:
         const __m256i sb = sums.b, sg = sums.g, sr = sums.r;
         constexpr bool sub = Rule::kSubtract;
         constexpr int shift = Rule::kShift;
-        if constexpr (kCentred) {
-            const __m256i cb = enc::centredChromaWords<sub, shift>(sb, sr, sg, kcb_);
-            const __m256i cr = enc::centredChromaWords<sub, shift>(sr, sb, sg, kcr_);
-            d.template storeChroma<N, Stream>(x, finish(enc::packChroma<true>(cb, cr)));
-        } else {
-            const __m256i cb = enc::chromaWords<sub, shift>(sb, sr, sg, kcb_);
-            const __m256i cr = enc::chromaWords<sub, shift>(sr, sb, sg, kcr_);
-            if constexpr (Dst::Rows::kPairs && !Rule::kClamp)
-                // Words within 0..255: Cb | Cr << 8 are the pairs, in the
-                // dword order of the channel bytes.
-                d.template storePairs<N, Stream>(x, enc::pixelOrder(_mm256_or_si256(cb, _mm256_slli_epi16(cr, 8))));
-            else
-                d.template storeChroma<N, Stream>(x, finish(enc::packChroma<false>(cb, cr)));
-        }
+        if constexpr (kCentred)
+            return {enc::centredChromaWords<sub, shift>(sb, sr, sg, kcb_),
+                    enc::centredChromaWords<sub, shift>(sr, sb, sg, kcr_)};
+        else
+            return {enc::chromaWords<sub, shift>(sb, sr, sg, kcb_),
+                    enc::chromaWords<sub, shift>(sr, sb, sg, kcr_)};
+    }
+
+    // The 32 bytes of one chroma plane from its words in two whole blocks.
+    static __m256i planeBytes(__m256i first, __m256i second) {
+        return enc::chromaPlanes(finish(enc::packChroma<kCentred>(first, second)));
+    }
+
+    // N pixels of both rows: luma of each, chroma of the N / 2 blocks.
+    template <int N, bool Stream>
+    void step(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
+              std::ptrdiff_t x) const {
+        const ChromaWords c = lumaStep<N, Stream>(s0, s1, d, x);
+        if constexpr (Dst::Rows::kPairs && !Rule::kClamp && !kCentred)
+            // Words within 0..255: Cb | Cr << 8 are the pairs, in the dword
+            // order of the channel bytes.
+            d.template storePairs<N, Stream>(x, enc::pixelOrder(_mm256_or_si256(c.cb, _mm256_slli_epi16(c.cr, 8))));
+        else
+            d.template storeChroma<N, Stream>(x, finish(enc::packChroma<kCentred>(c.cb, c.cr)));
     }
 
     static void exactBlock(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,

@@ -74,6 +74,19 @@ struct ThreePlanes {
             bt709::enc::storeHalves(r.cb + x / 2, r.cr + x / 2, v, n / 2);
         }
     }
+    // The chroma of two whole blocks from column x (32 cells): packing the
+    // Cb words of both (and the Cr words) together gives each plane's 32
+    // bytes in one vector, in the order of storeGroupChroma per lane.
+    static constexpr bool kBlockPairs = true;
+    template <class Rule, bool Stream>
+    static void storeGroupChromaPair(const Row& r, std::ptrdiff_t x, const Chroma& c0,
+                                     const Chroma& c1) {
+        const auto plane = [](__m256i a, __m256i b) {
+            return bt709::enc::chromaPlanes(packChroma<Rule>(Chroma{a, b}));
+        };
+        simd::putBlock<Stream>(r.cb + x / 2, plane(c0.cb, c1.cb));
+        simd::putBlock<Stream>(r.cr + x / 2, plane(c0.cr, c1.cr));
+    }
     // f(stream) with the store choice of simd::withBlockStores for h / 2
     // row pairs of w pixels.
     template <class F>
@@ -98,6 +111,7 @@ struct TwoPlanes {
     Row row(int j) const {
         return {rowAt(y, yStride, 2 * j), rowAt(y, yStride, 2 * j + 1), rowAt(c, cStride, j)};
     }
+    static constexpr bool kBlockPairs = false;
     // Byte 2i is Cb i, byte 2i + 1 Cr i: one 16-bit lane per pair, and one
     // dword per two cells.
     template <class Rule>
@@ -131,7 +145,7 @@ struct TwoPlanes {
 // multiply-add per row and channel. With Stream a whole block takes
 // streaming stores.
 template <class L, class Rule, class Out, int N, bool Stream = false>
-VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
+VOK_ENC420_INLINE Chroma block420Luma(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
                                       const typename Out::Row& r, std::ptrdiff_t x) {
     namespace g = bt709::enc;
     const g::Channels a = g::loadChannels<L::bpp, N>(s0 + x * L::bpp);
@@ -147,7 +161,13 @@ VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const
     // The sums of byte 0, 1 and 2 of each pixel.
     const g::BlockSums s = g::blockSums(a, b);
     const Sums sums = L::r == 0 ? Sums{s.b, s.g, s.r} : Sums{s.r, s.g, s.b};
-    Out::template storeGroupChroma<Rule, Stream && N == 32>(r, x, rule.chroma(sums), N);
+    return rule.chroma(sums);
+}
+template <class L, class Rule, class Out, int N, bool Stream = false>
+VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
+                                      const typename Out::Row& r, std::ptrdiff_t x) {
+    const Chroma c = block420Luma<L, Rule, Out, N, Stream>(rule, s0, s1, r, x);
+    Out::template storeGroupChroma<Rule, Stream && N == 32>(r, x, c, N);
 }
 
 // The 2x2 cell at column x by the exact rule.
@@ -172,8 +192,11 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                     int quantum) {
     const int vec = size.width & -quantum, cells = size.width & ~1;
     const Rule rule;
-    // Large destinations take streaming stores (see simd::withBlockStores).
+    // Large destinations take streaming stores (see simd::withBlockStores),
+    // large sources are fetched a row pair ahead (see bt709::enc::withRowPrefetch).
+    const int64_t sourceBytes = int64_t(size.width) * L::bpp * size.height;
     out.withStores(size.width, size.height, [&](auto stream) {
+      bt709::enc::withRowPrefetch<stream.value>(sourceBytes, [&](auto prefetch) {
         for (int j = 0; j < size.height / 2; ++j) {
             const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
             const uint8_t* s1 = rowAt(src, srcStride, 2 * j + 1);
@@ -187,9 +210,18 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
             // Counted in cells, so that every address is one scaled index.
             const std::ptrdiff_t vecCells = vec / 2;
             std::ptrdiff_t c = 0;
+            if constexpr (Out::kBlockPairs) {
+                for (; c + 32 <= vecCells; c += 32) {
+                    bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n0 + 2 * c * L::bpp);
+                    bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n1 + 2 * c * L::bpp);
+                    const Chroma c0 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
+                    const Chroma c1 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c + 32);
+                    Out::template storeGroupChromaPair<Rule, stream.value>(r, 2 * c, c0, c1);
+                }
+            }
             for (; c + 16 <= vecCells; c += 16) {
-                simd::prefetchLines<32 * L::bpp>(n0 + 2 * c * L::bpp);
-                simd::prefetchLines<32 * L::bpp>(n1 + 2 * c * L::bpp);
+                bt709::enc::prefetchRows<prefetch.value, 32 * L::bpp>(n0 + 2 * c * L::bpp);
+                bt709::enc::prefetchRows<prefetch.value, 32 * L::bpp>(n1 + 2 * c * L::bpp);
                 block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
             }
             std::ptrdiff_t i = 2 * c;
@@ -203,6 +235,7 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                 if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
             for (int x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
         }
+      });
     });
 }
 
