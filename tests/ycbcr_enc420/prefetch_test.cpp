@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "reference.h"
 #include "vokcc.h"
 
 namespace {
@@ -17,10 +18,8 @@ namespace {
 // far below the streaming size.
 constexpr int kWidth = 1047, kHeight = 401;
 
-using ThreePlane = StatusCode (*)(const uint8_t*, int32_t, uint8_t* const[3], const int32_t[3],
-                                  RegionSize);
-using TwoPlane = StatusCode (*)(const uint8_t*, int32_t, uint8_t*, int32_t, uint8_t*, int32_t,
-                                RegionSize);
+using ThreePlane = ref::ThreePlaneFn;
+using TwoPlane = ref::TwoPlaneFn;
 
 struct Case {
     const char* name;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "reference.h"
 #include "vokcc.h"
 
 namespace {
@@ -27,10 +28,8 @@ struct Buffer {
     }
 };
 
-using ThreePlane = StatusCode (*)(const uint8_t*, int32_t, uint8_t* const[3], const int32_t[3],
-                                  RegionSize);
-using TwoPlane = StatusCode (*)(const uint8_t*, int32_t, uint8_t*, int32_t, uint8_t*, int32_t,
-                                RegionSize);
+using ThreePlane = ref::ThreePlaneFn;
+using TwoPlane = ref::TwoPlaneFn;
 
 // A 4:2:0 encoder (two luma rows a chroma row, chroma plane of half width)
 // or, with chromaRows 1, a 4:1:1 one (chroma plane of quarter width).
