@@ -127,6 +127,12 @@ template <int S>
 VOK_SUB_INLINE __m256i joinLuma(__m256i e, __m256i o) {
     return _mm256_or_si256(_mm256_srli_epi16(e, S), _mm256_and_si256(_mm256_slli_epi16(o, 8 - S), words(0xFF00)));
 }
+// The same by one byte blend: the high byte of o << (8 - S) is o >> S, and
+// the low byte of each word is taken from e >> S.
+template <int S>
+VOK_SUB_INLINE __m256i blendLuma(__m256i e, __m256i o) {
+    return _mm256_blendv_epi8(_mm256_slli_epi16(o, 8 - S), _mm256_srli_epi16(e, S), words(0x0080));
+}
 // Offset-free U and V words saturated to -128..127, 128 added to the bytes.
 VOK_SUB_INLINE __m256i chromaBytes(__m256i u, __m256i v) {
     return _mm256_xor_si256(_mm256_packs_epi16(u, v), _mm256_set1_epi8(char(0x80)));
@@ -186,10 +192,14 @@ VOK_SUB_INLINE LumaRound lumaRound(__m256i r, __m256i g, __m256i b) {
     };
     return {sum(re, _mm256_maddubs_epi16(g, lo), be), sum(ro, _mm256_maddubs_epi16(g, hi), bo), re, ro, be, bo};
 }
-// ((d kU + 2^14) >> 15) >> 6 and the same for V: one rounded high half each.
+// ((d kU + 2^14) >> 15) >> 6: one rounded high half (K: kU or kV).
+template <int K>
+VOK_SUB_INLINE __m256i chromaRoundWords(__m256i d) {
+    return _mm256_srai_epi16(_mm256_mulhrs_epi16(d, words(K)), 6);
+}
+// The same for U and V as chroma bytes.
 VOK_SUB_INLINE __m256i chromaRound(__m256i dB, __m256i dR) {
-    return chromaBytes(_mm256_srai_epi16(_mm256_mulhrs_epi16(dB, words(q14::kU)), 6),
-                       _mm256_srai_epi16(_mm256_mulhrs_epi16(dR, words(q14::kV)), 6));
+    return chromaBytes(chromaRoundWords<q14::kU>(dB), chromaRoundWords<q14::kV>(dR));
 }
 
 // The pair rounding recipe: Y = L >> 6 (L at most 16321); DB = 64 (B0 + B1)
@@ -208,8 +218,9 @@ struct PairRound {
 // The 2x2 rounding recipe over 32 pixels of rows 0 and 1: H = (sum of the
 // four L) >> 1, the sum read unsigned (at most 65284); dB = 32 sum(B) - H,
 // 32 sum(B) from byte multiply-adds of the pairs of each row (at most 32640).
+// u and v are the offset-free chroma words of the 16 blocks (see chromaRound).
 struct QuadOut {
-    __m256i y0, y1, uv;
+    __m256i y0, y1, u, v;
 };
 template <bool Half>
 VOK_SUB_INLINE QuadOut quadRound(const uint8_t* row0, const uint8_t* row1) {
@@ -222,8 +233,8 @@ VOK_SUB_INLINE QuadOut quadRound(const uint8_t* row0, const uint8_t* row1) {
     const __m256i k32 = _mm256_set1_epi8(32);
     const __m256i sb = _mm256_add_epi16(_mm256_maddubs_epi16(b0, k32), _mm256_maddubs_epi16(b1, k32));
     const __m256i sr = _mm256_add_epi16(_mm256_maddubs_epi16(r0, k32), _mm256_maddubs_epi16(r1, k32));
-    return {joinLuma<6>(l0.e, l0.o), joinLuma<6>(l1.e, l1.o),
-            chromaRound(_mm256_sub_epi16(sb, h), _mm256_sub_epi16(sr, h))};
+    return {blendLuma<6>(l0.e, l0.o), blendLuma<6>(l1.e, l1.o), chromaRoundWords<q14::kU>(_mm256_sub_epi16(sb, h)),
+            chromaRoundWords<q14::kV>(_mm256_sub_epi16(sr, h))};
 }
 
 // ---- stores -----------------------------------------------------------------------
@@ -282,27 +293,49 @@ VOK_SUB_INLINE void pairSteps(const uint8_t* src, std::ptrdiff_t pairs, const Ru
 }
 
 // The first blocks of blocks 0 .. blocks - 1 of a C3 row pair by the 2x2
-// rounding recipe: sixteen a step, then eight once if that many remain. The same bytes of the next row pair (a stride further
-// than row 1) are asked for: the hardware prefetcher would only pick up each
-// new row after its first misses. Returns the blocks converted.
-template <bool NT>
+// rounding recipe: 32 a step, then sixteen and eight once each if that many
+// remain. With Prefetch the same bytes of the next row pair (a stride
+// further than row 1) are asked for: the hardware prefetcher would only pick
+// up each new row after its first misses. Returns the blocks converted.
+template <bool NT, bool Prefetch = true>
 VOK_SUB_INLINE std::ptrdiff_t quadSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
                                         uint8_t* u, uint8_t* v, std::ptrdiff_t blocks) {
     const std::ptrdiff_t next = 2 * (row1 - row0);
     std::ptrdiff_t b = 0;
-    for (; b + 16 <= blocks; b += 16) {
-        prefetchLines<96>(row0 + 6 * b, next);
-        prefetchLines<96>(row1 + 6 * b, next);
+    // Two steps at once: the U words of both pack into the 32 U bytes in
+    // order after one qword permutation (lane 0 holds blocks 0-7 of each
+    // step, lane 1 blocks 8-15), the V words likewise.
+    for (; b + 32 <= blocks; b += 32) {
+        if constexpr (Prefetch) {
+            prefetchLines<192>(row0 + 6 * b, next);
+            prefetchLines<192>(row1 + 6 * b, next);
+        }
+        const QuadOut a = quadRound<false>(row0 + 6 * b, row1 + 6 * b);
+        simd::putBlock<NT>(y0 + 2 * b, a.y0);
+        simd::putBlock<NT>(y1 + 2 * b, a.y1);
+        const QuadOut c = quadRound<false>(row0 + 6 * b + 96, row1 + 6 * b + 96);
+        simd::putBlock<NT>(y0 + 2 * b + 32, c.y0);
+        simd::putBlock<NT>(y1 + 2 * b + 32, c.y1);
+        const auto plane = [](__m256i p, __m256i q) { return _mm256_permute4x64_epi64(chromaBytes(p, q), 0xD8); };
+        simd::putBlock<NT>(u + b, plane(a.u, c.u));
+        simd::putBlock<NT>(v + b, plane(a.v, c.v));
+    }
+    if (b + 16 <= blocks) {
+        if constexpr (Prefetch) {
+            prefetchLines<96>(row0 + 6 * b, next);
+            prefetchLines<96>(row1 + 6 * b, next);
+        }
         const QuadOut o = quadRound<false>(row0 + 6 * b, row1 + 6 * b);
         simd::putBlock<NT>(y0 + 2 * b, o.y0);
         simd::putBlock<NT>(y1 + 2 * b, o.y1);
-        putChroma<false, NT>(u + b, v + b, o.uv);
+        putChroma<false, NT>(u + b, v + b, chromaBytes(o.u, o.v));
+        b += 16;
     }
     if (b + 8 <= blocks) {
         const QuadOut o = quadRound<true>(row0 + 6 * b, row1 + 6 * b);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + 2 * b), _mm256_castsi256_si128(o.y0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + 2 * b), _mm256_castsi256_si128(o.y1));
-        putChroma<true, false>(u + b, v + b, o.uv);
+        putChroma<true, false>(u + b, v + b, chromaBytes(o.u, o.v));
         b += 8;
     }
     return b;
