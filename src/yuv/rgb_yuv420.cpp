@@ -50,14 +50,14 @@ constexpr auto decQ16ARound = [](auto y, auto u, auto v, auto* o) {
 
 namespace {
 // Blocks 0 .. (n & ~3) - 1 by the rounding recipe, the rest by Q14 with
-// luma rounding RY; NT as in runUnits and Prefetch as in sub::quadSteps, for
-// the steps of sixteen blocks.
-template <int RY, bool NT, bool Prefetch = true>
+// luma rounding RY; NT as in runUnits, Prefetch and Wide as in
+// sub::quadSteps, for the steps of sixteen blocks.
+template <int RY, bool NT, bool Prefetch = true, bool Wide = false>
 void encodeRgbBand(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1, uint8_t* u, uint8_t* v,
                    int n) {
     const QuadPix3::SrcPtrs s = {row0, row1};
     const QuadYuvPlanes::DstPtrs d = {y0, y1, u, v};
-    const std::ptrdiff_t b = sub::quadSteps<NT, Prefetch>(row0, row1, y0, y1, u, v, n & ~3);
+    const std::ptrdiff_t b = sub::quadSteps<NT, Prefetch, Wide>(row0, row1, y0, y1, u, v, n & ~3);
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, b, n & ~3, quadRound);
     runUnits<QuadPix3, QuadYuvPlanes>(s, d, n & ~3, n, quadQ14<RY>);
 }
@@ -285,10 +285,21 @@ void q5_myRGBToYUV420_8u_C3P3R(const uint8_t* src, uint8_t* yp, uint8_t* up, uin
     // Sources of bt709::enc::kPrefetchSourceBytes or more (and all streamed
     // frames) fetch the next row pair ahead; smaller frames stay in the
     // core's caches, where the hints would only take instruction slots.
+    // Streamed planes whose rows all start 32-byte aligned take whole 32-byte
+    // streaming stores.
+    const bool wide = ((addressBits(yp) | addressBits(up) | addressBits(vp) | addressBits(strideY) |
+                        addressBits(strideU) | addressBits(strideV)) &
+                       31) == 0;
     withStreaming(streamsPlanes(yp, up, vp, strideY, strideU, strideV, int64_t(18) * n * bands), [&](auto nt) {
         bt709::enc::withRowPrefetch<nt()>(int64_t(12) * n * bands, [&](auto pf) {
-            encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
-                        aligned ? encodeRgbBand<0, nt(), pf()> : encodeRgbBand<2, nt(), pf()>);
+            const auto run = [&](auto w) {
+                encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
+                            aligned ? encodeRgbBand<0, nt(), pf(), w()> : encodeRgbBand<2, nt(), pf(), w()>);
+            };
+            if constexpr (nt()) {
+                if (wide) return run(std::true_type{});
+            }
+            run(std::false_type{});
         });
     });
 }

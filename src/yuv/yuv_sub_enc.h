@@ -296,10 +296,19 @@ VOK_SUB_INLINE void pairSteps(const uint8_t* src, std::ptrdiff_t pairs, const Ru
 // rounding recipe: 32 a step, then sixteen and eight once each if that many
 // remain. With Prefetch the same bytes of the next row pair (a stride
 // further than row 1) are asked for: the hardware prefetcher would only pick
-// up each new row after its first misses. Returns the blocks converted.
-template <bool NT, bool Prefetch = true>
+// up each new row after its first misses. Wide (with NT, for 32-byte
+// aligned destination rows) streams each 32-byte row of the double steps
+// with one store. Returns the blocks converted.
+template <bool NT, bool Prefetch = true, bool Wide = false>
 VOK_SUB_INLINE std::ptrdiff_t quadSteps(const uint8_t* row0, const uint8_t* row1, uint8_t* y0, uint8_t* y1,
                                         uint8_t* u, uint8_t* v, std::ptrdiff_t blocks) {
+    static_assert(NT || !Wide);
+    const auto put32 = [](uint8_t* p, __m256i x) {
+        if constexpr (Wide)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(p), x);
+        else
+            simd::putBlock<NT>(p, x);
+    };
     const std::ptrdiff_t next = 2 * (row1 - row0);
     std::ptrdiff_t b = 0;
     // Two steps at once: the U words of both pack into the 32 U bytes in
@@ -311,14 +320,14 @@ VOK_SUB_INLINE std::ptrdiff_t quadSteps(const uint8_t* row0, const uint8_t* row1
             prefetchLines<192>(row1 + 6 * b, next);
         }
         const QuadOut a = quadRound<false>(row0 + 6 * b, row1 + 6 * b);
-        simd::putBlock<NT>(y0 + 2 * b, a.y0);
-        simd::putBlock<NT>(y1 + 2 * b, a.y1);
+        put32(y0 + 2 * b, a.y0);
+        put32(y1 + 2 * b, a.y1);
         const QuadOut c = quadRound<false>(row0 + 6 * b + 96, row1 + 6 * b + 96);
-        simd::putBlock<NT>(y0 + 2 * b + 32, c.y0);
-        simd::putBlock<NT>(y1 + 2 * b + 32, c.y1);
+        put32(y0 + 2 * b + 32, c.y0);
+        put32(y1 + 2 * b + 32, c.y1);
         const auto plane = [](__m256i p, __m256i q) { return _mm256_permute4x64_epi64(chromaBytes(p, q), 0xD8); };
-        simd::putBlock<NT>(u + b, plane(a.u, c.u));
-        simd::putBlock<NT>(v + b, plane(a.v, c.v));
+        put32(u + b, plane(a.u, c.u));
+        put32(v + b, plane(a.v, c.v));
     }
     if (b + 16 <= blocks) {
         if constexpr (Prefetch) {
