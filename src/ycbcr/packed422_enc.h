@@ -89,26 +89,15 @@ private:
         if constexpr (N == 32) o[1] = LumaFirst ? _mm256_unpackhi_epi8(yd, cd) : _mm256_unpackhi_epi8(cd, yd);
     }
 
-    // n even pixels, 2 <= n < 16 (four-byte pixels: n < 8): reads exactly
-    // n * Ch bytes and writes exactly 2 * n bytes.
+    // n even pixels, 2 <= n < 16 (four-byte pixels: n < 8) through staging
+    // buffers: reads exactly n * Ch bytes and writes exactly 2 * n bytes.
     void partial(const uint8_t* s, uint8_t* d, int n) const {
-        alignas(32) uint8_t buf[64];
-        const __m256i zero = _mm256_setzero_si256();
-        _mm256_store_si256(reinterpret_cast<__m256i*>(buf), zero);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(buf + 32), zero);
-        const int bytes = n * Ch, words = bytes / 4;
-        const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i m0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(words), index);
-        const __m256i m1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(words - 8), index);
-        const int* si = reinterpret_cast<const int*>(s);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(buf), _mm256_maskload_epi32(si, m0));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(buf + 32), _mm256_maskload_epi32(si + 8, m1));
-        for (int i = 4 * words; i < bytes; ++i) buf[i] = s[i];
-        // 2 * n bytes are n / 2 dwords.
+        alignas(32) uint8_t in[64], out[32];
+        simd::stageIn(in, s, n * Ch, 64);
         __m256i o[2];
-        block<16>(buf, o);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), _mm256_cmpgt_epi32(_mm256_set1_epi32(n / 2), index),
-                               o[0]);
+        block<16>(in, o);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), o[0]);
+        simd::stageOut(d, out, 2 * n);
     }
 
     const Rule& rule_;

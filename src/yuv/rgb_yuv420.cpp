@@ -287,19 +287,14 @@ void q5_myRGBToYUV420_8u_C3P3R(const uint8_t* src, uint8_t* yp, uint8_t* up, uin
     // core's caches, where the hints would only take instruction slots.
     // Streamed planes whose rows all start 32-byte aligned take whole 32-byte
     // streaming stores.
-    const bool wide = ((addressBits(yp) | addressBits(up) | addressBits(vp) | addressBits(strideY) |
-                        addressBits(strideU) | addressBits(strideV)) &
-                       31) == 0;
-    withStreaming(streamsPlanes(yp, up, vp, strideY, strideU, strideV, int64_t(18) * n * bands), [&](auto nt) {
-        bt709::enc::withRowPrefetch<nt()>(int64_t(12) * n * bands, [&](auto pf) {
-            const auto run = [&](auto w) {
-                encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
-                            aligned ? encodeRgbBand<0, nt(), pf(), w()> : encodeRgbBand<2, nt(), pf(), w()>);
-            };
-            if constexpr (nt()) {
-                if (wide) return run(std::true_type{});
-            }
-            run(std::false_type{});
+    const std::initializer_list<std::uintptr_t> dstBits = {addressBits(yp),      addressBits(up),
+                                                            addressBits(vp),      addressBits(strideY),
+                                                            addressBits(strideU), addressBits(strideV)};
+    dec4::withStore(int64_t(18) * n * bands, dstBits, [&](auto store) {
+        constexpr bool nt = store() != dec4::Store::Plain, wide = store() == dec4::Store::Stream32;
+        bt709::enc::withRowPrefetch<nt>(int64_t(12) * n * bands, [&](auto pf) {
+            encodeBands(src, srcStride, yp, up, vp, strideY, strideU, strideV, n, bands,
+                        aligned ? encodeRgbBand<0, nt, pf(), wide> : encodeRgbBand<2, nt, pf(), wide>);
         });
     });
 }
@@ -476,7 +471,7 @@ StatusCode q5_vokiYUV420ToRGB_8u_P3AC4R(const uint8_t* const src[3], const int32
             checkArgs({src, dst}, size, [&] { return ptrs(src[0], src[1], src[2], srcStrides); }))
         return st;
     const int n = size.width >> 1, bands = size.height >> 1;
-    dec4::withStore(dst, dstStride, int64_t(16) * n * bands, [&](auto store) {
+    dec4::withStore(int64_t(16) * n * bands, {addressBits(dst), addressBits(dstStride)}, [&](auto store) {
         decodeBands(src, srcStrides, dst, dstStride, n, bands, decodeRgbaBand<decltype(store)::value>);
     });
     return gridStatus(size);

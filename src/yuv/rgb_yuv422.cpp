@@ -299,7 +299,7 @@ void q5_myYUV422ToRGB_8u_P3R(const uint8_t* const src[3], const int32_t srcStrid
 
 void q5_myYUV422ToRGB_8u_P3AC4R(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
                                 int32_t dstStride, int w, int h) {
-    dec4::withStore(dst, dstStride, int64_t(4) * w * h, [&](auto store) {
+    dec4::withStore(int64_t(4) * w * h, {addressBits(dst), addressBits(dstStride)}, [&](auto store) {
         forRows(h, [&](int y) {
             decodeRgbaRow<decltype(store)::value>(rows(src, srcStrides, y).data(), rowAt(dst, dstStride, y), w);
         });

@@ -306,15 +306,16 @@ void q5_innerYUVToRGB_8u_P3R(const uint8_t* const src[3], uint8_t* const dst[3],
 
 namespace {
 
-// Destinations of 4 MiB and more with 16-byte aligned rows take
-// non-temporal stores in the 32-pixel steps: each step writes 96 contiguous
-// bytes, and from that size on (a 1920 x 1080 frame) the streamed frame is
-// faster than one kept in the caches. The planar forms stream from 8 MiB.
-inline constexpr int64_t kC3StreamingBytes = int64_t(4) << 20;
+// Three-byte pixel destinations of 4 MiB and more with 16-byte aligned rows
+// (RGBToYUV C3R and the decoders from planes) take non-temporal stores in their
+// 32-pixel steps: from that size on (a 1920 x 1080 frame) the streamed frame
+// is faster than one kept in the caches. The planar encoders stream from
+// 8 MiB.
+inline constexpr int64_t kPixelStreamingBytes = int64_t(4) << 20;
 
 void q5_myRGBToYUV_8u_C3R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int w,
                           int h) {
-    withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}, kC3StreamingBytes),
+    withStreaming(streams(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}, kPixelStreamingBytes),
                   [&](auto nt) {
                       forRows(h, [&](int y) {
                           encodeC3Row<Pix3>(rowAt(src, srcStride, y), {rowAt(dst, dstStride, y)}, w, w & ~15,
@@ -362,48 +363,31 @@ void q5_myYUVToRGB_8u_AC4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, 
     forRows(h,
             [&](int y) { q5_innerYUVToRGB_8u_AC4R(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), w); });
 }
-// The planar decoders stream from 4 MiB of destination too (a 1920 x 1080
-// frame): their streamed frames are faster than cached ones from there on.
-inline constexpr int64_t kDecodeStreamingBytes = int64_t(4) << 20;
-
-// Calls f(std::integral_constant<Store, ...>) with the store of a
-// destination of `bytes` whose row starts and strides are `bits`: streamed
-// from kDecodeStreamingBytes (rows 16-byte aligned), in 32-byte parts when
-// every row is 32-byte aligned; fenced after streaming.
-template <class F>
-void withStores(int64_t bytes, std::initializer_list<std::uintptr_t> bits, F&& f) {
-    std::uintptr_t all = 0;
-    for (std::uintptr_t b : bits) all |= b;
-    withStreaming(streams(bytes, bits, kDecodeStreamingBytes), [&](auto nt) {
-        if constexpr (!nt())
-            f(std::integral_constant<Store, Store::Plain>{});
-        else if ((all & 31) == 0)
-            f(std::integral_constant<Store, Store::Stream32>{});
-        else
-            f(std::integral_constant<Store, Store::Stream16>{});
-    });
-}
 void q5_myYUVToRGB_8u_P3C3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* dst, int32_t dstStride,
                             int w, int h) {
-    withStores(int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)}, [&](auto store) {
-        const BlockY2Planes k;
-        forRows(h, [&](int y) {
-            decodePlanesRow<store()>(k, planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w);
-        });
-    });
+    dec4::withStore(
+        int64_t(3) * w * h, {addressBits(dst), addressBits(dstStride)},
+        [&](auto store) {
+            const BlockY2Planes k;
+            forRows(h, [&](int y) {
+                decodePlanesRow<store()>(k, planes(src, srcStride, y).data(), rowAt(dst, dstStride, y), w);
+            });
+        },
+        kPixelStreamingBytes);
 }
 // The three destination planes together, likewise.
 void q5_myYUVToRGB_8u_P3R(const uint8_t* const src[3], int32_t srcStride, uint8_t* const dst[3],
                           int32_t dstStride, int w, int h) {
-    withStores(int64_t(3) * w * h,
-               {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]), addressBits(dstStride)},
-               [&](auto store) {
-                   const Q16BPlanes k;
-                   forRows(h, [&](int y) {
-                       decodePlanesToPlanesRow<store()>(k, planes(src, srcStride, y).data(),
-                                                        planes(dst, dstStride, y).data(), w);
-                   });
-               });
+    dec4::withStore(
+        int64_t(3) * w * h, {addressBits(dst[0]), addressBits(dst[1]), addressBits(dst[2]), addressBits(dstStride)},
+        [&](auto store) {
+            const Q16BPlanes k;
+            forRows(h, [&](int y) {
+                decodePlanesToPlanesRow<store()>(k, planes(src, srcStride, y).data(), planes(dst, dstStride, y).data(),
+                                                 w);
+            });
+        },
+        kPixelStreamingBytes);
 }
 // Writes R, G, B and alphaValue for every pixel.
 void q5_ownYUVToRGB_8u_C3C4R(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,

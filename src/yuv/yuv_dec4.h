@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <type_traits>
 
 #include "yuv/yuv_kernels.h"
@@ -90,16 +91,18 @@ template <Store S>
 }
 
 // Calls f(std::integral_constant<Store, ...>) with the store of a
-// destination of the given size whose rows start at dst + y dstStride
-// (streamed as the other analog YUV kernels choose, in 32-byte parts when the
-// rows allow), and fences after streaming.
+// destination of `bytes` whose row starts and strides are dstBits: streamed
+// as streams() decides from `threshold`, in 32-byte parts when every row
+// start and stride allows; fenced after streaming.
 template <class F>
-inline void withStore(const uint8_t* dst, int32_t dstStride, int64_t bytes, F&& f) {
-    const bool stream = streams(bytes, {addressBits(dst), addressBits(dstStride)});
-    withStreaming(stream, [&](auto nt) {
+inline void withStore(int64_t bytes, std::initializer_list<std::uintptr_t> dstBits, F&& f,
+                      int64_t threshold = kStreamingBytes) {
+    std::uintptr_t all = 0;
+    for (std::uintptr_t b : dstBits) all |= b;
+    withStreaming(streams(bytes, dstBits, threshold), [&](auto nt) {
         if constexpr (!nt())
             f(std::integral_constant<Store, Store::Plain>{});
-        else if (((addressBits(dst) | addressBits(dstStride)) & 31) == 0)
+        else if ((all & 31) == 0)
             f(std::integral_constant<Store, Store::Stream32>{});
         else
             f(std::integral_constant<Store, Store::Stream16>{});
