@@ -6,10 +6,21 @@
 // the cases interleaved in random order, and the table keeps the best of the
 // repetitions: on a shared machine other work only ever slows a run down, so
 // the fastest repetition is the steadiest estimate of what the code can do.
+//
+// --paired[=N] instead times vokcc and every peer of an operation side by
+// side: N rounds (15 by default), each running every implementation once in
+// turn on its own buffers, all of them alive together. The table gives each
+// one's median and the median over the rounds of vokcc's speed divided by
+// the fastest peer's in the same round, with its quartiles: a slow spell of
+// the machine slows both sides of a round alike and drops out of the ratio.
+// --benchmark_filter=REGEX selects the operations in either mode.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,9 +39,19 @@ std::vector<std::string>& rowOrder() {
     static std::vector<std::string> v;
     return v;
 }
+// Every registration, for the paired mode.
+struct Case {
+    std::string op, impl;
+    Setup setup;
+};
+std::vector<Case>& cases() {
+    static std::vector<Case> v;
+    return v;
+}
 }  // namespace
 
 void add(const std::string& op, const std::string& impl, double bytesPerPixel, Setup setup) {
+    cases().push_back({op, impl, setup});
     for (const Frame& f : kFrames) {
         const std::string name = op + "/" + impl + "/" + f.name;
         const std::string key = op + " @ " + f.name;
@@ -139,22 +160,115 @@ private:
     std::map<std::string, std::map<std::string, double>> rows_;
 };
 
+// ---- paired mode ----------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+// One implementation of a row: its body and how many calls make one sample.
+struct Contender {
+    std::string impl;
+    Body body;
+    long calls = 1;
+    std::vector<double> mps;  // megapixels per second, one per round
+};
+
+double seconds(const Body& body, long calls) {
+    const auto t0 = Clock::now();
+    for (long i = 0; i < calls; ++i) body();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Calls enough for a sample of at least 20 ms (the body has run once).
+long calibrate(const Body& body) {
+    long calls = 1;
+    for (double t = seconds(body, calls); t < 0.02 && calls < (1L << 20); t = seconds(body, calls))
+        calls *= t > 0.002 ? std::max(2L, long(0.025 / t)) : 10;
+    return calls;
+}
+
+double median(std::vector<double> v, double q = 0.5) {
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1) + 0.5)];
+}
+
+int runPaired(int rounds, const std::string& filter, const std::string& csvPath) {
+    const std::regex re(filter.empty() ? "." : filter);
+    std::vector<std::string> ops;
+    for (const Case& c : cases())
+        if (c.impl == "vokcc" && std::regex_search(c.op, re) &&
+            std::find(ops.begin(), ops.end(), c.op) == ops.end())
+            ops.push_back(c.op);
+    FILE* csv = csvPath.empty() ? nullptr : std::fopen(csvPath.c_str(), "w");
+    if (csv) std::fprintf(csv, "operation,frame,vokcc,peer,peer_mps,paired,q1,q3\n");
+    std::printf("%-48s %9s %9s %-8s %7s %15s\n", "operation @ frame (megapixels/s, medians)",
+                "vokcc", "peer", "", "paired", "quartiles");
+    for (const std::string& op : ops) {
+        for (const Frame& f : kFrames) {
+            std::vector<Contender> all;
+            for (const Case& c : cases()) {
+                if (c.op != op || !(c.impl == "vokcc" || isPeer(c.impl))) continue;
+                Body b = c.setup(f);
+                if (!b) continue;
+                b();  // untimed warm-up: faults the pages in and fills the caches
+                all.push_back({c.impl, b, 1, {}});
+            }
+            if (all.empty() || all[0].impl != "vokcc") continue;
+            for (Contender& c : all) c.calls = calibrate(c.body);
+            const double mp = double(f.width) * f.height / 1e6;
+            for (int r = 0; r < rounds; ++r) {
+                // Alternate the order, so that neither side always follows the other.
+                for (size_t k = 0; k < all.size(); ++k) {
+                    Contender& c = all[r % 2 ? all.size() - 1 - k : k];
+                    c.mps.push_back(mp * double(c.calls) / seconds(c.body, c.calls));
+                }
+            }
+            const std::string row = op + " @ " + f.name;
+            if (all.size() == 1) {
+                std::printf("%-48s %9.1f %9s\n", row.c_str(), median(all[0].mps), "-");
+                continue;
+            }
+            size_t best = 1;
+            for (size_t k = 2; k < all.size(); ++k)
+                if (median(all[k].mps) > median(all[best].mps)) best = k;
+            std::vector<double> ratio;
+            for (int r = 0; r < rounds; ++r) ratio.push_back(all[0].mps[r] / all[best].mps[r]);
+            std::printf("%-48s %9.1f %9.1f %-8s %6.2fx %7.2f-%.2f\n", row.c_str(), median(all[0].mps),
+                        median(all[best].mps), all[best].impl.c_str(), median(ratio),
+                        median(ratio, 0.25), median(ratio, 0.75));
+            std::fflush(stdout);
+            if (csv)
+                std::fprintf(csv, "%s,%s,%.3f,%s,%.3f,%.4f,%.4f,%.4f\n", op.c_str(), f.name,
+                             median(all[0].mps), all[best].impl.c_str(), median(all[best].mps),
+                             median(ratio), median(ratio, 0.25), median(ratio, 0.75));
+        }
+    }
+    if (csv) std::fclose(csv);
+    return 0;
+}
+
 }  // namespace
 }  // namespace vbench
 
 int main(int argc, char** argv) {
-    std::string csv;
+    std::string csv, filter;
     std::vector<char*> args;
     bool repetitions = false;
+    int paired = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--csv=", 0) == 0) {
             csv = argv[i] + 6;
             continue;
         }
+        if (a == "--paired" || a.rfind("--paired=", 0) == 0) {
+            paired = a == "--paired" ? 15 : std::max(1, std::atoi(argv[i] + 9));
+            continue;
+        }
+        if (a.rfind("--benchmark_filter=", 0) == 0) filter = a.substr(19);
         if (a.rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
         args.push_back(argv[i]);
     }
+    if (paired) return vbench::runPaired(paired, filter, csv);
     static char reps[] = "--benchmark_repetitions=3";
     static char shuffle[] = "--benchmark_enable_random_interleaving=true";
     if (!repetitions) {
