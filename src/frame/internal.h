@@ -22,6 +22,11 @@ enum : StatusCode {
     StatusMathArgumentWarning = 19,
 };
 
+// Decoder destinations of this many bytes and more leave the caches before
+// they are read back: their block parts take non-temporal stores, which skip
+// reading each line first (the same bytes either way).
+inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
+
 // Start of row y of an image at base with the given byte stride, formed in
 // 64-bit arithmetic so that large images and negative strides address right.
 template <typename T>

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "frame/internal.h"
+
 namespace vok::bt709 {
 
 // ---- fixed-point terms -------------------------------------------------
@@ -156,11 +158,10 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
 
 // ---- four-byte pixel stores ----------------------------------------------
 //
-// Large planar frames stream their four-byte rows past the caches: from that
-// many destination bytes on, rows that start 16-byte aligned take
+// Large planar frames stream their four-byte rows past the caches: from
+// kStreamingBytes destination bytes on, rows that start 16-byte aligned take
 // non-temporal stores (the same bytes; the caller fences before returning).
-inline constexpr int64_t kStreamBytes = int64_t(16) << 20;
-inline bool streamFrame(int64_t regionBytes) { return regionBytes >= kStreamBytes; }
+inline bool streamFrame(int64_t regionBytes) { return regionBytes >= kStreamingBytes; }
 inline bool aligned16(const uint8_t* row) { return (reinterpret_cast<uintptr_t>(row) & 15) == 0; }
 
 template <bool Stream>

@@ -448,10 +448,6 @@ constexpr int vectorCells8(int n) { return n & ~3; }
 // Interpolating decoder: 8 * floor((n - 1) / 8) cells, never the last one.
 constexpr int vectorCellsInterp(int n) { return n > 0 ? ((n - 1) / 8) * 8 : 0; }
 
-// Destinations of at least this many bytes are stored non-temporally: a
-// frame this large leaves the caches before anyone reads it back.
-inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
-
 // Calls f with std::integral_constant<Store, ...> for the store policy of a
 // destination of the region's size.
 template <int Channels, class F>

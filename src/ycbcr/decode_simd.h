@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/internal.h"
 #include "ycbcr/chop.h"
 #include "ycbcr/coefficients.h"
 
@@ -705,14 +706,13 @@ inline void fetchAhead(const Src& s, std::ptrdiff_t x) {
             _mm_prefetch(reinterpret_cast<const char*>(s.p[k] + Src::offset(k, x) + 1024), _MM_HINT_T0);
 }
 
-// Frames of at least this many destination bytes write their four-byte rows
-// that start 32-byte aligned with non-temporal stores; the frame fences them
-// when it ends.
-inline constexpr std::int64_t kStreamFrameBytes = std::int64_t(16) << 20;
+// Frames of at least kStreamingBytes destination bytes write their four-byte
+// rows that start 32-byte aligned with non-temporal stores; the frame fences
+// them when it ends.
 
 class StreamedFrame {
 public:
-    explicit StreamedFrame(std::int64_t dstBytes) : large_(dstBytes >= kStreamFrameBytes) {}
+    explicit StreamedFrame(std::int64_t dstBytes) : large_(dstBytes >= kStreamingBytes) {}
     StreamedFrame(const StreamedFrame&) = delete;
     StreamedFrame& operator=(const StreamedFrame&) = delete;
     ~StreamedFrame() {

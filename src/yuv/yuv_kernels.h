@@ -99,11 +99,8 @@ inline void forRows(int height, const Row& row) {
 
 // ---- streaming stores ---------------------------------------------------------
 
-// Frames of this many bytes and more leave the caches before they are read
-// back: their block parts take non-temporal stores, which skip reading each
-// line first, when every destination row starts 16-byte aligned. The bytes
-// are the same either way.
-inline constexpr int64_t kStreamingBytes = int64_t(16) << 20;
+// Frames of kStreamingBytes and more take non-temporal stores for their
+// block parts when every destination row starts 16-byte aligned.
 
 // A pointer or a stride as bits for alignment tests.
 inline std::uintptr_t addressBits(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }

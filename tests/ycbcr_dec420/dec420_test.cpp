@@ -511,7 +511,7 @@ TEST(Dec420Large, StreamingDestinationsMatchReference) {
         const char* name = names[i];
         const Fn& f = fnNamed(name);
         const size_t rowBytes = size_t(w * f.channels);
-        const int h = int((vok::dec420::kStreamingBytes + int64_t(rowBytes) - 1) / int64_t(rowBytes)) + 1;
+        const int h = int((vok::kStreamingBytes + int64_t(rowBytes) - 1) / int64_t(rowBytes)) + 1;
         for (int misalign : {0, i % 2 ? 4 : 16}) {
             SCOPED_TRACE(std::string(name) + " first row at 32k + " + std::to_string(misalign));
             Image img(f, w, h, {});
