@@ -27,24 +27,62 @@ namespace vok::bt709::enc {
 
 // ---- loads -------------------------------------------------------------
 
-// In-lane shuffle control: the four pixels of a 128-bit half (Ch bytes each,
-// from its byte 0) to [B0..3, G0..3, R0..3, zero].
-template <int Ch>
+// In-lane shuffle control: the four pixels of a 128-bit half (Ch bytes each)
+// to [B0..3, G0..3, R0..3, zero], the first half's pixels from its byte o0,
+// the second's from o1.
+template <int Ch, int o0, int o1>
 inline __m256i groupControl() {
-    constexpr int8_t c = Ch;
-    return _mm256_setr_epi8(0, c, 2 * c, 3 * c, 1, c + 1, 2 * c + 1, 3 * c + 1, 2, c + 2,
-                            2 * c + 2, 3 * c + 2, -1, -1, -1, -1, 0, c, 2 * c, 3 * c, 1, c + 1,
-                            2 * c + 1, 3 * c + 1, 2, c + 2, 2 * c + 2, 3 * c + 2, -1, -1, -1, -1);
+    constexpr int8_t c = Ch, a = o0, e = o1;
+    return _mm256_setr_epi8(a, a + c, a + 2 * c, a + 3 * c, a + 1, a + c + 1, a + 2 * c + 1,
+                            a + 3 * c + 1, a + 2, a + c + 2, a + 2 * c + 2, a + 3 * c + 2, -1, -1,
+                            -1, -1, e, e + c, e + 2 * c, e + 3 * c, e + 1, e + c + 1, e + 2 * c + 1,
+                            e + 3 * c + 1, e + 2, e + c + 2, e + 2 * c + 2, e + 3 * c + 2, -1, -1,
+                            -1, -1);
 }
 
-// Pixels 8k..8k+7 of the pixels at p: four in each 128-bit half, each half
-// from its byte 0. Reads only bytes of pixels 0..8k+7. BGR: the 24 bytes are
-// six dwords; a 32-byte load at 24k (at 24k - 8 for the last group, k >= 1)
-// and a dword permutation place them.
-template <int Ch>
-inline __m256i loadGroup(const uint8_t* p, int k, bool last) {
+// What the loads of a block at p may read besides its own pixels: the
+// `before` bytes before p and the bytes up to `after` from p (all of the
+// caller's row).
+struct Reach {
+    std::ptrdiff_t before, after;
+};
+
+// How a group of eight three-byte pixels is loaded.
+//  - Early: 32 bytes from 4 bytes before the group put pixels 0..3 at bytes
+//    4..15 of the first half and 4..7 at bytes 0..11 of the second, with no
+//    lane crossing. The first group's load leaves out the dword before the
+//    block and the last group's the dword after it unless the block's Reach
+//    covers them (a masked load reads nothing it leaves out). Two of the
+//    four loads of a block cross a cache line, so a loop that is light on
+//    arithmetic does better with
+//  - Permuted: 32 bytes from the group (from 8 bytes before it for the last
+//    group, which then reads only its own bytes) and a dword permutation
+//    that gives each half its four pixels from byte 0.
+enum class C3Load { Early, Permuted };
+
+// The shuffle control of the groups of Ch-byte pixels loaded as M says.
+template <int Ch, C3Load M>
+inline __m256i groupControl() {
+    if constexpr (Ch == 3 && M == C3Load::Early)
+        return groupControl<3, 4, 0>();
+    else
+        return groupControl<Ch, 0, 0>();
+}
+
+// Pixels 8k..8k+7 of the pixels at p: four in each 128-bit half (see
+// groupControl). Reads only bytes of pixels 0..8k+7 and what reach allows.
+template <int Ch, C3Load M>
+inline __m256i loadGroup(const uint8_t* p, int k, bool last, Reach reach) {
     if constexpr (Ch == 4) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    } else if constexpr (M == C3Load::Early) {
+        // Formed as an integer: for the first group the address lies before p.
+        const auto* q = reinterpret_cast<const int*>(reinterpret_cast<std::uintptr_t>(p) + 24 * k - 4);
+        if (k == 0 && reach.before < 4)
+            return _mm256_maskload_epi32(q, _mm256_setr_epi32(0, -1, -1, -1, -1, -1, -1, -1));
+        if (last && reach.after < 24 * k + 28)
+            return _mm256_maskload_epi32(q, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0));
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     } else {
         if (last) {
             return _mm256_permutevar8x32_epi32(
@@ -67,14 +105,14 @@ struct Channels {
 
 // N (32, 16 or 8; BGR: 32 or 16) pixels of Ch bytes from p as channel bytes
 // (see the top of this file); bytes of missing pixels are zero.
-template <int Ch, int N>
-inline Channels loadChannels(const uint8_t* p) {
+template <int Ch, int N, C3Load M = C3Load::Early>
+inline Channels loadChannels(const uint8_t* p, Reach reach = {0, N * Ch}) {
     static_assert(N == 32 || N == 16 || (N == 8 && Ch == 4));
     constexpr int groups = N / 8;
-    const __m256i ctl = groupControl<Ch>();
+    const __m256i ctl = groupControl<Ch, M>();
     __m256i s[4];
     for (int k = 0; k < 4; ++k)
-        s[k] = k < groups ? _mm256_shuffle_epi8(loadGroup<Ch>(p, k, k == groups - 1), ctl)
+        s[k] = k < groups ? _mm256_shuffle_epi8(loadGroup<Ch, M>(p, k, k == groups - 1, reach), ctl)
                           : _mm256_setzero_si256();
     return {_mm256_unpacklo_epi32(s[0], s[1]), _mm256_unpacklo_epi32(s[2], s[3]),
             _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(s[0], s[1]),

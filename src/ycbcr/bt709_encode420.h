@@ -142,6 +142,7 @@ private:
     template <bool Stream, bool Prefetch>
     void rowPairs(const uint8_t* src, std::ptrdiff_t srcStride, const Dst& dst, int w, int h) const {
         const std::ptrdiff_t vectorEnd = Ch == 3 ? (w & ~15) : (w & ~7);
+        const std::ptrdiff_t vecBytes = vectorEnd * Ch;  // what the steps may read of a row
         const int end = w & ~1;
         for (int j = 0; j < h / 2; ++j) {
             const uint8_t* s0 = rowAt(src, srcStride, 2 * j);
@@ -161,24 +162,24 @@ private:
                 for (; 2 * i + 64 <= vectorEnd; i += 32) {
                     enc::prefetchRows<Prefetch, 64 * Ch>(n0 + 2 * i * Ch);
                     enc::prefetchRows<Prefetch, 64 * Ch>(n1 + 2 * i * Ch);
-                    const ChromaWords c0 = lumaStep<32, Stream>(s0, s1, d, 2 * i);
-                    const ChromaWords c1 = lumaStep<32, Stream>(s0, s1, d, 2 * i + 32);
+                    const ChromaWords c0 = lumaStep<32, Stream>(s0, s1, d, 2 * i, vecBytes);
+                    const ChromaWords c1 = lumaStep<32, Stream>(s0, s1, d, 2 * i + 32, vecBytes);
                     d.template storePlanes<Stream>(2 * i, planeBytes(c0.cb, c1.cb), planeBytes(c0.cr, c1.cr));
                 }
             }
             for (; 2 * i + 32 <= vectorEnd; i += 16) {
                 enc::prefetchRows<Prefetch, 32 * Ch>(n0 + 2 * i * Ch);
                 enc::prefetchRows<Prefetch, 32 * Ch>(n1 + 2 * i * Ch);
-                step<32, Stream>(s0, s1, d, 2 * i);
+                step<32, Stream>(s0, s1, d, 2 * i, vecBytes);
             }
             std::ptrdiff_t x = 2 * i;
             if (x + 16 <= vectorEnd) {
-                step<16, false>(s0, s1, d, x);
+                step<16, false>(s0, s1, d, x, vecBytes);
                 x += 16;
             }
             if constexpr (Ch == 4) {
                 if (x < vectorEnd) {
-                    step<8, false>(s0, s1, d, x);
+                    step<8, false>(s0, s1, d, x, vecBytes);
                     x += 8;
                 }
             }
@@ -211,9 +212,10 @@ private:
     // words of the N / 2 blocks.
     template <int N, bool Stream>
     ChromaWords lumaStep(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
-                         std::ptrdiff_t x) const {
-        const enc::Channels a = enc::loadChannels<Ch, N>(s0 + x * Ch);
-        const enc::Channels b = enc::loadChannels<Ch, N>(s1 + x * Ch);
+                         std::ptrdiff_t x, std::ptrdiff_t rowBytes) const {
+        const enc::Reach reach{x * Ch, rowBytes - x * Ch};
+        const enc::Channels a = enc::loadChannels<Ch, N>(s0 + x * Ch, reach);
+        const enc::Channels b = enc::loadChannels<Ch, N>(s1 + x * Ch, reach);
         storeLuma<Stream>(d.y0 + x, finish(enc::lumaRow<Rule::kLumaOffset>(a, kl_)), N);
         storeLuma<Stream>(d.y1 + x, finish(enc::lumaRow<Rule::kLumaOffset>(b, kl_)), N);
         const enc::BlockSums sums = enc::blockSums(a, b);
@@ -236,8 +238,8 @@ private:
     // N pixels of both rows: luma of each, chroma of the N / 2 blocks.
     template <int N, bool Stream>
     void step(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
-              std::ptrdiff_t x) const {
-        const ChromaWords c = lumaStep<N, Stream>(s0, s1, d, x);
+              std::ptrdiff_t x, std::ptrdiff_t rowBytes) const {
+        const ChromaWords c = lumaStep<N, Stream>(s0, s1, d, x, rowBytes);
         if constexpr (Dst::Rows::kPairs && !Rule::kClamp && !kCentred)
             // Words within 0..255: Cb | Cr << 8 are the pairs, in the dword
             // order of the channel bytes.

@@ -146,10 +146,12 @@ struct TwoPlanes {
 // streaming stores.
 template <class L, class Rule, class Out, int N, bool Stream = false>
 VOK_ENC420_INLINE Chroma block420Luma(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
-                                      const typename Out::Row& r, std::ptrdiff_t x) {
+                                      const typename Out::Row& r, std::ptrdiff_t x,
+                                      std::ptrdiff_t rowBytes) {
     namespace g = bt709::enc;
-    const g::Channels a = g::loadChannels<L::bpp, N>(s0 + x * L::bpp);
-    const g::Channels b = g::loadChannels<L::bpp, N>(s1 + x * L::bpp);
+    const g::Reach reach{x * L::bpp, rowBytes - x * L::bpp};
+    const g::Channels a = g::loadChannels<L::bpp, N>(s0 + x * L::bpp, reach);
+    const g::Channels b = g::loadChannels<L::bpp, N>(s1 + x * L::bpp, reach);
     const __m256i y0 = rule.template lumaGroups<L>(a), y1 = rule.template lumaGroups<L>(b);
     if constexpr (Stream && N == 32) {
         simd::putBlock<true>(r.y0 + x, y0);
@@ -165,8 +167,9 @@ VOK_ENC420_INLINE Chroma block420Luma(const Rule& rule, const uint8_t* s0, const
 }
 template <class L, class Rule, class Out, int N, bool Stream = false>
 VOK_ENC420_INLINE void block420Groups(const Rule& rule, const uint8_t* s0, const uint8_t* s1,
-                                      const typename Out::Row& r, std::ptrdiff_t x) {
-    const Chroma c = block420Luma<L, Rule, Out, N, Stream>(rule, s0, s1, r, x);
+                                      const typename Out::Row& r, std::ptrdiff_t x,
+                                      std::ptrdiff_t rowBytes) {
+    const Chroma c = block420Luma<L, Rule, Out, N, Stream>(rule, s0, s1, r, x, rowBytes);
     Out::template storeGroupChroma<Rule, Stream && N == 32>(r, x, c, N);
 }
 
@@ -191,6 +194,8 @@ template <class L, class Rule, class Out>
 inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, RegionSize size,
                     int quantum) {
     const int vec = size.width & -quantum, cells = size.width & ~1;
+    // The blocks read no byte past the block rule's columns.
+    const std::ptrdiff_t vecBytes = std::ptrdiff_t(vec) * L::bpp;
     const Rule rule;
     // Large destinations take streaming stores (see simd::withBlockStores),
     // large sources are fetched a row pair ahead (see bt709::enc::withRowPrefetch).
@@ -214,25 +219,25 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
                 for (; c + 32 <= vecCells; c += 32) {
                     bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n0 + 2 * c * L::bpp);
                     bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n1 + 2 * c * L::bpp);
-                    const Chroma c0 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
-                    const Chroma c1 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c + 32);
+                    const Chroma c0 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c, vecBytes);
+                    const Chroma c1 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c + 32, vecBytes);
                     Out::template storeGroupChromaPair<Rule, stream.value>(r, 2 * c, c0, c1);
                 }
             }
             for (; c + 16 <= vecCells; c += 16) {
                 bt709::enc::prefetchRows<prefetch.value, 32 * L::bpp>(n0 + 2 * c * L::bpp);
                 bt709::enc::prefetchRows<prefetch.value, 32 * L::bpp>(n1 + 2 * c * L::bpp);
-                block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c);
+                block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c, vecBytes);
             }
             std::ptrdiff_t i = 2 * c;
             // The block rule is per cell: a last block of 24 is one of 16
             // and one of 8 (three-byte rows end on a multiple of 16).
             if (i + 16 <= vec) {
-                block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, i);
+                block420Groups<L, Rule, Out, 16>(rule, s0, s1, r, i, vecBytes);
                 i += 16;
             }
             if constexpr (L::bpp == 4)
-                if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i);
+                if (i < vec) block420Groups<L, Rule, Out, 8>(rule, s0, s1, r, i, vecBytes);
             for (int x = vec; x < cells; x += 2) cell420<L, Out>(s0, s1, r, x);
         }
       });
@@ -257,11 +262,12 @@ VOK_ENC420_INLINE bt709::enc::BlockSums groupSums(const bt709::enc::Channels& a,
 // whole block takes streaming stores.
 template <class L, int N, bool Stream = false>
 VOK_ENC420_INLINE void block411(const Truncating& rule, const uint8_t* s, uint8_t* y, uint8_t* cb,
-                                uint8_t* cr, std::ptrdiff_t x) {
+                                uint8_t* cr, std::ptrdiff_t x, std::ptrdiff_t rowBytes) {
     namespace g = bt709::enc;
     constexpr int M = N < 32 ? N : 32;
-    const g::Channels a = g::loadChannels<L::bpp, M>(s + x * L::bpp);
-    const g::Channels b = N > 32 ? g::loadChannels<L::bpp, 32>(s + (x + 32) * L::bpp)
+    const auto reach = [&](std::ptrdiff_t at) { return g::Reach{at * L::bpp, rowBytes - at * L::bpp}; };
+    const g::Channels a = g::loadChannels<L::bpp, M>(s + x * L::bpp, reach(x));
+    const g::Channels b = N > 32 ? g::loadChannels<L::bpp, 32>(s + (x + 32) * L::bpp, reach(x + 32))
                                  : g::Channels{_mm256_setzero_si256(), _mm256_setzero_si256(),
                                                _mm256_setzero_si256()};
     const __m256i y0 = rule.template lumaGroups<L>(a);
@@ -297,6 +303,7 @@ template <class L>
 inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& out,
                     RegionSize size) {
     const int w = size.width, vec = w & -16, groups = w & ~3;
+    const std::ptrdiff_t vecBytes = std::ptrdiff_t(vec) * L::bpp;  // what the blocks may read
     const Truncating rule;
     simd::withBlockStores({out.y, out.cb, out.cr}, {out.yStride, out.cbStride, out.crStride},
                           {w, w / 4, w / 4}, size.height, [&](auto stream) {
@@ -310,13 +317,13 @@ inline void walk411(const uint8_t* src, int32_t srcStride, const ThreePlanes& ou
             std::ptrdiff_t x = 0;
             for (; x + 64 <= vec; x += 64) {
                 simd::prefetchLines<64 * L::bpp>(next + x * L::bpp);
-                block411<L, 64, stream.value>(rule, s, y, cb, cr, x);
+                block411<L, 64, stream.value>(rule, s, y, cb, cr, x, vecBytes);
             }
             if (x + 32 <= vec) {
-                block411<L, 32>(rule, s, y, cb, cr, x);
+                block411<L, 32>(rule, s, y, cb, cr, x, vecBytes);
                 x += 32;
             }
-            if (x < vec) block411<L, 16>(rule, s, y, cb, cr, x);
+            if (x < vec) block411<L, 16>(rule, s, y, cb, cr, x, vecBytes);
             for (x = vec; x < groups; x += 4) {
                 CellSums sum{0, 0, 0};
                 for (int i = 0; i < 4; ++i) {

@@ -72,10 +72,11 @@ public:
 
 private:
     // N pixels (32, 16 or 8) to 2 N bytes: o[0] the first 32, o[1] the next
-    // 32 (N = 32 only).
+    // 32 (N = 32 only). Three-byte pixels take permuted group loads (the
+    // lighter arithmetic of this loop gains nothing from early ones).
     template <int N>
     void block(const uint8_t* s, __m256i o[2]) const {
-        const g::Channels c = g::loadChannels<Ch, N>(s);
+        const g::Channels c = g::loadChannels<Ch, N, g::C3Load::Permuted>(s);
         const __m256i packed = rule_.chroma(c);
         // C1 C2 of two pairs a dword.
         const __m256i high = _mm256_bsrli_epi128(packed, 8);

@@ -170,6 +170,8 @@ public:
     GuardedImage(size_t rowBytes, int height)
         : rowBytes_(rowBytes), height_(height), buf_(rowBytes * size_t(height)) {}
     uint8_t* data() { return buf_.data(); }
+    // The image with its first row right after the leading guard page.
+    uint8_t* front() { return buf_.front(); }
     int stride32() const { return int(rowBytes_); }
     size_t bytes() const { return rowBytes_ * size_t(height_); }
 

@@ -173,20 +173,25 @@ TEST_P(Encode420, MatchesReferenceOverGeometries) {
 }
 
 // A region that ends at the end of its buffers: no byte after the last
-// pixel is read or written (the pages after them are inaccessible).
+// pixel is read or written (the pages after them are inaccessible). Then a
+// source that starts right after an inaccessible page: no byte before its
+// first pixel is read.
 TEST_P(Encode420, StaysInsideBuffersThatEndAtAPage) {
     const Form& f = GetParam();
-    for (int w : {2, 8, 14, 16, 17, 24, 31, 40, 47, 48}) {
-        SCOPED_TRACE(w);
-        const int h = 2;
-        kit::GuardedImage src(size_t(w) * f.channels, h), y(size_t(w & ~1), h);
-        const int cw = f.out == Out::Pairs ? (w & ~1) : w / 2;
-        kit::GuardedImage a(size_t(cw), 1), b(size_t(w / 2), 1);
-        kit::Rng(5).fill(src.data(), src.bytes());
-        EXPECT_EQ(f.call(src.data(), src.stride32(), y.data(), y.stride32(), a.data(),
-                         a.stride32(), b.data(), b.stride32(), {w, h}),
-                  expectedStatus(w, h));
-    }
+    for (bool sourceAtFront : {false, true})
+        for (int w : {2, 8, 14, 16, 17, 24, 31, 40, 47, 48, 64, 70, 100}) {
+            SCOPED_TRACE(w);
+            SCOPED_TRACE(sourceAtFront ? "source after a guard page" : "buffers before a guard page");
+            const int h = 2;
+            kit::GuardedImage src(size_t(w) * f.channels, h), y(size_t(w & ~1), h);
+            const int cw = f.out == Out::Pairs ? (w & ~1) : w / 2;
+            kit::GuardedImage a(size_t(cw), 1), b(size_t(w / 2), 1);
+            uint8_t* const s = sourceAtFront ? src.front() : src.data();
+            kit::Rng(5).fill(s, src.bytes());
+            EXPECT_EQ(f.call(s, src.stride32(), y.data(), y.stride32(), a.data(), a.stride32(),
+                             b.data(), b.stride32(), {w, h}),
+                      expectedStatus(w, h));
+        }
 }
 
 // Checks in the documented order; nothing is written on an error.

@@ -292,38 +292,42 @@ TEST(Enc420FourByte, FourthByteIsIgnored) {
 }
 
 // Source and destinations end exactly after the last byte a call may touch,
-// against an inaccessible page: any read or write past it faults.
-TEST_P(Encoder, TouchesNothingPastTheConvertedPart) {
+// against an inaccessible page: any read or write past it faults. Then the
+// source starts right after an inaccessible page: any read before it faults.
+TEST_P(Encoder, TouchesNothingOutsideTheConvertedPart) {
     const Fn& f = GetParam();
-    for (int h : {2, 3})
-        for (int w = 1; w <= 70; ++w) {
-            SCOPED_TRACE(kit::describe(w, h, {}));
-            const bool is411 = f.kind == F411;
-            if (!f.worker && (w < f.minW || h < f.minH)) continue;
-            const int cols = is411 ? w & ~3 : w & ~1, rows = is411 ? h : h & ~1;
-            if (cols == 0) continue;
-            // A buffer of rows rows of stride bytes whose last row ends after used bytes.
-            auto bytes = [](int rws, int stride, int used) {
-                return size_t(rws - 1) * stride + used;
-            };
-            const int sstride = w * f.bpp;
-            kit::GuardedBuffer src(bytes(rows, sstride, cols * f.bpp));
-            kit::Rng(uint64_t(w)).fill(src.data(), src.size());
-            kit::GuardedBuffer y(bytes(rows, w, cols));
-            const int crows = is411 ? h : rows / 2;
-            const int ccols = is411 ? cols / 4 : f.kind == P2 ? cols : cols / 2;
-            kit::GuardedBuffer c1(bytes(crows, w, ccols)), c2(bytes(crows, w, ccols));
-            const RegionSize size{w, h};
-            if (f.kind == P2) {
-                f.two(src.data(), sstride, y.data(), w, c1.data(), w, size);
-            } else {
-                uint8_t* const planes[3] = {y.data(), c1.data(), c2.data()};
-                const int32_t strides[3] = {w, w, w};
-                f.three(src.data(), sstride, planes, strides, size);
+    for (bool sourceAtFront : {false, true})
+        for (int h : {2, 3})
+            for (int w = 1; w <= 70; ++w) {
+                SCOPED_TRACE(kit::describe(w, h, {}));
+                SCOPED_TRACE(sourceAtFront ? "source after a guard page" : "buffers before a guard page");
+                const bool is411 = f.kind == F411;
+                if (!f.worker && (w < f.minW || h < f.minH)) continue;
+                const int cols = is411 ? w & ~3 : w & ~1, rows = is411 ? h : h & ~1;
+                if (cols == 0) continue;
+                // A buffer of rows rows of stride bytes whose last row ends after used bytes.
+                auto bytes = [](int rws, int stride, int used) {
+                    return size_t(rws - 1) * stride + used;
+                };
+                const int sstride = w * f.bpp;
+                kit::GuardedBuffer srcBuf(bytes(rows, sstride, cols * f.bpp));
+                uint8_t* const src = sourceAtFront ? srcBuf.front() : srcBuf.data();
+                kit::Rng(uint64_t(w)).fill(src, srcBuf.size());
+                kit::GuardedBuffer y(bytes(rows, w, cols));
+                const int crows = is411 ? h : rows / 2;
+                const int ccols = is411 ? cols / 4 : f.kind == P2 ? cols : cols / 2;
+                kit::GuardedBuffer c1(bytes(crows, w, ccols)), c2(bytes(crows, w, ccols));
+                const RegionSize size{w, h};
+                if (f.kind == P2) {
+                    f.two(src, sstride, y.data(), w, c1.data(), w, size);
+                } else {
+                    uint8_t* const planes[3] = {y.data(), c1.data(), c2.data()};
+                    const int32_t strides[3] = {w, w, w};
+                    f.three(src, sstride, planes, strides, size);
+                }
+                // The last luma byte written is a real sample.
+                EXPECT_GE(y.data()[y.size() - 1], 16);
             }
-            // The last luma byte written is a real sample.
-            EXPECT_GE(y.data()[y.size() - 1], 16);
-        }
 }
 
 // A source stride of 2^30 puts rows 2 and 3 past 2^31 bytes: rows are
