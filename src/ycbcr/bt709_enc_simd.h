@@ -46,18 +46,21 @@ inline __m256i groupControl() {
 struct Reach {
     std::ptrdiff_t before, after;
 };
+// The reach of a block that starts at byte offset of a row whose loads may
+// read its first rowBytes bytes.
+inline Reach reachIn(std::ptrdiff_t rowBytes, std::ptrdiff_t offset) { return {offset, rowBytes - offset}; }
 
 // How a group of eight three-byte pixels is loaded.
 //  - Early: 32 bytes from 4 bytes before the group put pixels 0..3 at bytes
 //    4..15 of the first half and 4..7 at bytes 0..11 of the second, with no
 //    lane crossing. The first group's load leaves out the dword before the
 //    block and the last group's the dword after it unless the block's Reach
-//    covers them (a masked load reads nothing it leaves out). Two of the
-//    four loads of a block cross a cache line, so a loop that is light on
-//    arithmetic does better with
+//    covers them (a masked load reads nothing it leaves out).
 //  - Permuted: 32 bytes from the group (from 8 bytes before it for the last
 //    group, which then reads only its own bytes) and a dword permutation
-//    that gives each half its four pixels from byte 0.
+//    that gives each half its four pixels from byte 0. Half as many of these
+//    loads cross a cache line (one of four, against two), which a loop light
+//    on arithmetic prefers to the saved permutations.
 enum class C3Load { Early, Permuted };
 
 // The shuffle control of the groups of Ch-byte pixels loaded as M says.

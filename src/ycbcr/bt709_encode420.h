@@ -213,7 +213,7 @@ private:
     template <int N, bool Stream>
     ChromaWords lumaStep(const uint8_t* s0, const uint8_t* s1, const typename Dst::Rows& d,
                          std::ptrdiff_t x, std::ptrdiff_t rowBytes) const {
-        const enc::Reach reach{x * Ch, rowBytes - x * Ch};
+        const enc::Reach reach = enc::reachIn(rowBytes, x * Ch);
         const enc::Channels a = enc::loadChannels<Ch, N>(s0 + x * Ch, reach);
         const enc::Channels b = enc::loadChannels<Ch, N>(s1 + x * Ch, reach);
         storeLuma<Stream>(d.y0 + x, finish(enc::lumaRow<Rule::kLumaOffset>(a, kl_)), N);

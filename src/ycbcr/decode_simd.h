@@ -709,7 +709,6 @@ inline void fetchAhead(const Src& s, std::ptrdiff_t x) {
 // Frames of at least kStreamingBytes destination bytes write their four-byte
 // rows that start 32-byte aligned with non-temporal stores; the frame fences
 // them when it ends.
-
 class StreamedFrame {
 public:
     explicit StreamedFrame(std::int64_t dstBytes) : large_(dstBytes >= kStreamingBytes) {}

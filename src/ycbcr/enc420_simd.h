@@ -303,29 +303,10 @@ VOK_ENC420_INLINE __m256i luma(const Rule& rule, const Rgb& p) {
 }
 
 // The Cb and Cr bytes of a block's chroma, packed per lane as Cb 8 | Cr 8
-// (cells in the order of its Sums): lanes of centred results (C - 128) pack
-// with signed saturation and take 128 back by flipping the top bit.
+// (cells in the order of its Sums; see bt709::enc::packChroma).
 template <class Rule>
 VOK_ENC420_INLINE __m256i packChroma(const Chroma& c) {
-    if constexpr (Rule::kCentredChroma)
-        return _mm256_xor_si256(_mm256_packs_epi16(c.cb, c.cr), _mm256_set1_epi8(char(0x80)));
-    else
-        return _mm256_packus_epi16(c.cb, c.cr);
-}
-
-// The Cb bytes of a block's 16 cells in lane 0 and the Cr bytes in lane 1,
-// in cell order; with Quad the cells come from a quad-order block.
-template <class Rule, bool Quad = false>
-VOK_ENC420_INLINE __m256i chromaPlanes(const Chroma& c) {
-    // Per lane Cb 8 | Cr 8; the qword permute gathers the Cb of both lanes
-    // in lane 0 and the Cr in lane 1, which is cell order for a pixel-order
-    // block.
-    const __m256i o = _mm256_permute4x64_epi64(packChroma<Rule>(c), 0xD8);
-    if constexpr (!Quad) return o;
-    // Quad order: lane 0 held cells 0, 1, 4, 5, 8, 9, 12, 13 and lane 1 the
-    // others; one byte shuffle per lane puts the pairs of cells in order.
-    return _mm256_shuffle_epi8(o, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0,
-                                                   1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+    return bt709::enc::packChroma<Rule::kCentredChroma>(c.cb, c.cr);
 }
 
 // ---- exact rule ----------------------------------------------------------

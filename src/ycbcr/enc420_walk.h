@@ -149,7 +149,7 @@ VOK_ENC420_INLINE Chroma block420Luma(const Rule& rule, const uint8_t* s0, const
                                       const typename Out::Row& r, std::ptrdiff_t x,
                                       std::ptrdiff_t rowBytes) {
     namespace g = bt709::enc;
-    const g::Reach reach{x * L::bpp, rowBytes - x * L::bpp};
+    const g::Reach reach = g::reachIn(rowBytes, x * L::bpp);
     const g::Channels a = g::loadChannels<L::bpp, N>(s0 + x * L::bpp, reach);
     const g::Channels b = g::loadChannels<L::bpp, N>(s1 + x * L::bpp, reach);
     const __m256i y0 = rule.template lumaGroups<L>(a), y1 = rule.template lumaGroups<L>(b);
@@ -265,9 +265,9 @@ VOK_ENC420_INLINE void block411(const Truncating& rule, const uint8_t* s, uint8_
                                 uint8_t* cr, std::ptrdiff_t x, std::ptrdiff_t rowBytes) {
     namespace g = bt709::enc;
     constexpr int M = N < 32 ? N : 32;
-    const auto reach = [&](std::ptrdiff_t at) { return g::Reach{at * L::bpp, rowBytes - at * L::bpp}; };
-    const g::Channels a = g::loadChannels<L::bpp, M>(s + x * L::bpp, reach(x));
-    const g::Channels b = N > 32 ? g::loadChannels<L::bpp, 32>(s + (x + 32) * L::bpp, reach(x + 32))
+    const g::Channels a = g::loadChannels<L::bpp, M>(s + x * L::bpp, g::reachIn(rowBytes, x * L::bpp));
+    const g::Channels b = N > 32 ? g::loadChannels<L::bpp, 32>(s + (x + 32) * L::bpp,
+                                                              g::reachIn(rowBytes, (x + 32) * L::bpp))
                                  : g::Channels{_mm256_setzero_si256(), _mm256_setzero_si256(),
                                                _mm256_setzero_si256()};
     const __m256i y0 = rule.template lumaGroups<L>(a);

@@ -43,7 +43,7 @@ void blocksBgra422(const enc420::Truncating& rule, const uint8_t* s, uint8_t* co
         const __m256i y = _mm256_permutevar8x32_epi32(luma(rule, p), quadToPixel());
         const Sums sums{_mm256_maddubs_epi16(p.r, k64), _mm256_maddubs_epi16(p.g, k64),
                         _mm256_maddubs_epi16(p.b, k64)};
-        const __m256i c = chromaPlanes<Truncating, true>(rule.chroma(sums));
+        const __m256i c = bt709::enc::chromaPlanes(packChroma<Truncating>(rule.chroma(sums)));
         if (n == 32) {
             putBlock<Stream>(d[0] + x, y);
             putBlock<Stream>(d[1] + x / 2, _mm256_castsi256_si128(c));
