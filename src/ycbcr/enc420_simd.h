@@ -242,13 +242,18 @@ struct Rounded {
     static constexpr ycc::Weights3 kW = ycc::Bt601LumaQ14;
     static_assert(kW.g % 2 == 0 && kW.b % 2 == 0 && kW.r % 2 == 1);
 
-    __m256i kr, kg, kb, sign, lumaGroupOffset, chromaOffset, cb[3], cr[3];
+    // The luma offset with the halves subtracted from the terms (below), in
+    // units of the shift: whole, so it is added to the bytes.
+    static constexpr int kLumaGroupOffset = kLumaOffset + (kW.r + 1) / 2 + kW.g / 2 + kW.b / 2;
+    static_assert(kLumaGroupOffset % (1 << kShift) == 0);
+    static constexpr int kLumaByteOffset = kLumaGroupOffset >> kShift;
+
+    __m256i kr, kg, kb, sign, chromaOffset, cb[3], cr[3];
     Rounded()
         : kr(splat16(kW.r)),
           kg(splat16(kW.g / 2)),
           kb(splat16(kW.b / 2)),
           sign(splat16(int16_t(0x8080))),
-          lumaGroupOffset(splat16(kLumaOffset + (kW.r + 1) / 2 + kW.g / 2 + kW.b / 2)),
           chromaOffset(splat16(kChromaOffset)),
           cb{splat16(ycc::Bt601CbQ14.b), splat16(ycc::Bt601CbQ14.r), splat16(ycc::Bt601CbQ14.g)},
           cr{splat16(ycc::Bt601CrQ14.r), splat16(ycc::Bt601CrQ14.g), splat16(ycc::Bt601CrQ14.b)} {}
@@ -261,7 +266,9 @@ struct Rounded {
     // is r(c X / 256) - c / 2. R (odd weight): the signed high half of the
     // product with c is floor((X - 128) c / 256) = r(c X / 256) - (c + 1) / 2,
     // since c X / 256 + 1/2 = (X - 128) c / 256 + (c + 1) / 2 with (c + 1) / 2
-    // whole. The subtracted halves are in lumaGroupOffset.
+    // whole. With the subtracted halves the offset is kLumaByteOffset << 6,
+    // so Y - kLumaByteOffset (-110 .. 109) is the sum of the terms shifted
+    // right; the signed pack keeps it, and the offset goes on the bytes.
     template <class L>
     VOK_ENC420_INLINE __m256i lumaGroups(const bt709::enc::Channels& c) const {
         const __m256i z = _mm256_setzero_si256();
@@ -274,13 +281,12 @@ struct Rounded {
         auto y16 = [&](__m256i x2, __m256i x1, __m256i x0) {
             const __m256i t2 = rIsByte2 ? rTerm(x2) : evenTerm(x2, kb);
             const __m256i t0 = rIsByte2 ? evenTerm(x0, kb) : rTerm(x0);
-            const __m256i t = _mm256_add_epi16(_mm256_add_epi16(t2, evenTerm(x1, kg)),
-                                               _mm256_add_epi16(t0, lumaGroupOffset));
-            return _mm256_srli_epi16(t, kShift);
+            return _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(t2, evenTerm(x1, kg)), t0), kShift);
         };
         const __m256i y0 = y16(_mm256_unpacklo_epi8(z, r), _mm256_unpackhi_epi8(z, bg01), _mm256_unpacklo_epi8(z, bg01));
         const __m256i y1 = y16(_mm256_unpackhi_epi8(z, r), _mm256_unpackhi_epi8(z, bg23), _mm256_unpacklo_epi8(z, bg23));
-        return bt709::enc::pixelOrder(_mm256_packus_epi16(y0, y1));
+        const __m256i y = _mm256_add_epi8(_mm256_packs_epi16(y0, y1), _mm256_set1_epi8(kLumaByteOffset));
+        return bt709::enc::pixelOrder(y);
     }
 
     // r(k S / 1024) = ((S << 5) * k + 2^14) >> 15; the first weight is added,
