@@ -13,6 +13,9 @@
 // one's median and the median over the rounds of vokcc's speed divided by
 // the fastest peer's in the same round, with its quartiles: a slow spell of
 // the machine slows both sides of a round alike and drops out of the ratio.
+// Where the operation has a memcpy row, memcpy of the same bytes runs in
+// every round too, and the last column is vokcc's speed as a fraction of it
+// (median over the rounds).
 // --benchmark_filter=REGEX selects the operations in either mode.
 #include <algorithm>
 #include <chrono>
@@ -199,19 +202,20 @@ int runPaired(int rounds, const std::string& filter, const std::string& csvPath)
             std::find(ops.begin(), ops.end(), c.op) == ops.end())
             ops.push_back(c.op);
     FILE* csv = csvPath.empty() ? nullptr : std::fopen(csvPath.c_str(), "w");
-    if (csv) std::fprintf(csv, "operation,frame,vokcc,peer,peer_mps,paired,q1,q3\n");
-    std::printf("%-48s %9s %9s %-8s %7s %15s\n", "operation @ frame (megapixels/s, medians)",
-                "vokcc", "peer", "", "paired", "quartiles");
+    if (csv) std::fprintf(csv, "operation,frame,vokcc,peer,peer_mps,paired,q1,q3,of_memcpy\n");
+    std::printf("%-48s %9s %9s %-8s %7s %15s %10s\n", "operation @ frame (megapixels/s, medians)",
+                "vokcc", "peer", "", "paired", "quartiles", "of memcpy");
     for (const std::string& op : ops) {
         for (const Frame& f : kFrames) {
             std::vector<Contender> all;
             for (const Case& c : cases()) {
-                if (c.op != op || !(c.impl == "vokcc" || isPeer(c.impl))) continue;
+                if (c.op != op || !(c.impl == "vokcc" || c.impl == "memcpy" || isPeer(c.impl))) continue;
                 Body b = c.setup(f);
                 if (!b) continue;
                 b();  // untimed warm-up: faults the pages in and fills the caches
                 all.push_back({c.impl, b, 1, {}});
             }
+            std::stable_partition(all.begin(), all.end(), [](const Contender& c) { return c.impl == "vokcc"; });
             if (all.empty() || all[0].impl != "vokcc") continue;
             for (Contender& c : all) c.calls = calibrate(c.body);
             const double mp = double(f.width) * f.height / 1e6;
@@ -223,23 +227,35 @@ int runPaired(int rounds, const std::string& filter, const std::string& csvPath)
                 }
             }
             const std::string row = op + " @ " + f.name;
-            if (all.size() == 1) {
-                std::printf("%-48s %9.1f %9s\n", row.c_str(), median(all[0].mps), "-");
+            // vokcc over memcpy of the same bytes, per round, when there is one.
+            std::vector<double> ofCopy;
+            size_t best = 0;
+            for (size_t k = 1; k < all.size(); ++k) {
+                if (all[k].impl == "memcpy") {
+                    for (int r = 0; r < rounds; ++r) ofCopy.push_back(all[0].mps[r] / all[k].mps[r]);
+                } else if (best == 0 || median(all[k].mps) > median(all[best].mps)) {
+                    best = k;
+                }
+            }
+            char copyCell[16] = "-";
+            if (!ofCopy.empty()) std::snprintf(copyCell, sizeof copyCell, "%.2f", median(ofCopy));
+            if (best == 0) {
+                std::printf("%-48s %9.1f %9s %-8s %7s %15s %10s\n", row.c_str(), median(all[0].mps), "-", "",
+                            "", "", copyCell);
+                std::fflush(stdout);
                 continue;
             }
-            size_t best = 1;
-            for (size_t k = 2; k < all.size(); ++k)
-                if (median(all[k].mps) > median(all[best].mps)) best = k;
             std::vector<double> ratio;
             for (int r = 0; r < rounds; ++r) ratio.push_back(all[0].mps[r] / all[best].mps[r]);
-            std::printf("%-48s %9.1f %9.1f %-8s %6.2fx %7.2f-%.2f\n", row.c_str(), median(all[0].mps),
-                        median(all[best].mps), all[best].impl.c_str(), median(ratio),
-                        median(ratio, 0.25), median(ratio, 0.75));
+            std::printf("%-48s %9.1f %9.1f %-8s %6.2fx %7.2f-%.2f %10s\n", row.c_str(), median(all[0].mps),
+                        median(all[best].mps), all[best].impl.c_str(), median(ratio), median(ratio, 0.25),
+                        median(ratio, 0.75), copyCell);
             std::fflush(stdout);
             if (csv)
-                std::fprintf(csv, "%s,%s,%.3f,%s,%.3f,%.4f,%.4f,%.4f\n", op.c_str(), f.name,
+                std::fprintf(csv, "%s,%s,%.3f,%s,%.3f,%.4f,%.4f,%.4f,%s\n", op.c_str(), f.name,
                              median(all[0].mps), all[best].impl.c_str(), median(all[best].mps),
-                             median(ratio), median(ratio, 0.25), median(ratio, 0.75));
+                             median(ratio), median(ratio, 0.25), median(ratio, 0.75),
+                             ofCopy.empty() ? "" : copyCell);
         }
     }
     if (csv) std::fclose(csv);
