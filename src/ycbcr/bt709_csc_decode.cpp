@@ -88,13 +88,13 @@ StatusCode decode444(const uint8_t* const src[3], int32_t srcStride, uint8_t* ds
     if (!src[0] || !src[1] || !src[2]) return StatusNullPointer;
     if (size.height < 1 || size.width < 1) return StatusBadSize;
     const Decoder444<Ch> dec(alpha);
-    const bool large = Ch == 4 && streamFrame(int64_t(4) * size.width * size.height);
+    const bool large = streamFrame(int64_t(Ch) * size.width * size.height);
     bool streamed = false;
     for (int r = 0; r < size.height; ++r) {
         const uint8_t *y = vok::rowAt(src[0], srcStride, r), *cb = vok::rowAt(src[1], srcStride, r),
                       *cr = vok::rowAt(src[2], srcStride, r);
         uint8_t* d = vok::rowAt(dst, dstStride, r);
-        if (large && aligned16(d)) {
+        if (large && streamable<Ch>(d)) {
             streamed = true;
             dec.template row<true>(y, cb, cr, d, size.width);
         } else {

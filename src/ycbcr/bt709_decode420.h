@@ -65,14 +65,15 @@ public:
     void run(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
              int32_t dstStride, RegionSize size) const {
         const int w = size.width;
-        const bool large = Ch == 4 && streamFrame(int64_t(4) * w * (size.height & ~1));
+        const bool large = streamFrame(int64_t(Ch) * w * (size.height & ~1));
         bool streamed = false;
         for (int p = 0; p < size.height / 2; ++p) {
             const Rows420 r{rowAt(src[0], srcStrides[0], 2 * p), rowAt(src[0], srcStrides[0], 2 * p + 1),
                             rowAt(src[1], srcStrides[1], p),     rowAt(src[2], srcStrides[2], p),
                             rowAt(dst, dstStride, 2 * p),         rowAt(dst, dstStride, 2 * p + 1)};
             const uintptr_t both = reinterpret_cast<uintptr_t>(r.d0) | reinterpret_cast<uintptr_t>(r.d1);
-            if (large && (both & 15) == 0) {
+            // Three-byte rows stream only 32-byte aligned (see storePixels).
+            if (large && (both & (Ch == 4 ? 15 : 31)) == 0) {
                 streamed = true;
                 if (both & 31)
                     rowPair<Store420::Stream16>(r, w);

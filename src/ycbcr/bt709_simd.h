@@ -162,7 +162,11 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
 // kStreamingBytes destination bytes on, rows that start 16-byte aligned take
 // non-temporal stores (the same bytes; the caller fences before returning).
 inline bool streamFrame(int64_t regionBytes) { return regionBytes >= kStreamingBytes; }
-inline bool aligned16(const uint8_t* row) { return (reinterpret_cast<uintptr_t>(row) & 15) == 0; }
+// Whether a row of Ch-byte pixels may take storePixels' streamed form.
+template <int Ch>
+inline bool streamable(const uint8_t* row) {
+    return (reinterpret_cast<uintptr_t>(row) & (Ch == 4 ? 15 : 31)) == 0;
+}
 
 template <bool Stream>
 inline void put16(uint8_t* d, __m128i v) {
@@ -211,8 +215,9 @@ inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
     }
 }
 
-// Writes the first N (8, 16 or 32) pixels as B G R or B G R A (Stream: the
-// four-byte form with non-temporal stores, the destination 16-byte aligned).
+// Writes the first N (8, 16 or 32) pixels as B G R or B G R A (Stream:
+// non-temporal stores, the destination 16-byte aligned for four bytes per
+// pixel, 32-byte aligned for three).
 template <int Ch, int N, bool Stream = false>
 inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
     auto* out = reinterpret_cast<__m256i*>(d);
@@ -246,12 +251,15 @@ inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(w0));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(w1));
         } else {
-            _mm256_storeu_si256(out, _mm256_permute2x128_si256(w0, w1, 0x20));
+            auto put = [](__m256i* o, __m256i v) {
+                if constexpr (Stream) _mm256_stream_si256(o, v); else _mm256_storeu_si256(o, v);
+            };
+            put(out, _mm256_permute2x128_si256(w0, w1, 0x20));
             if constexpr (N == 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm256_castsi256_si128(w2));
+                put16<Stream>(d + 32, _mm256_castsi256_si128(w2));
             } else {
-                _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(w2, w0, 0x30));
-                _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(w1, w2, 0x31));
+                put(out + 1, _mm256_permute2x128_si256(w2, w0, 0x30));
+                put(out + 2, _mm256_permute2x128_si256(w1, w2, 0x31));
             }
         }
     }

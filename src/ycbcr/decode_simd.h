@@ -335,7 +335,9 @@ inline void deinterleave3(const uint8_t* p, __m256i& c0, __m256i& c1, __m256i& c
     c2 = gather(mask3<gatherIndex, 2, 0>(), mask3<gatherIndex, 2, 1>(), mask3<gatherIndex, 2, 2>());
 }
 
-// Three channel vectors of 32 pixels to 96 interleaved bytes.
+// Three channel vectors of 32 pixels to 96 interleaved bytes (Stream:
+// non-temporal stores, p 32-byte aligned).
+template <bool Stream = false>
 inline void interleave3(uint8_t* p, __m256i c0, __m256i c1, __m256i c2) {
     auto chunk = [&](auto m0, auto m1, auto m2) {
         return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(c0, m0), _mm256_shuffle_epi8(c1, m1)),
@@ -348,9 +350,16 @@ inline void interleave3(uint8_t* p, __m256i c0, __m256i c1, __m256i c2) {
                              mask3<scatterIndex, 2, 1>());
     const __m256i o2 = chunk(mask3<scatterIndex, 0, 2>(), mask3<scatterIndex, 1, 2>(),
                              mask3<scatterIndex, 2, 2>());
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(o0, o1, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_permute2x128_si256(o2, o0, 0x30));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), _mm256_permute2x128_si256(o1, o2, 0x31));
+    auto put = [p](int at, __m256i v) {
+        auto* q = reinterpret_cast<__m256i*>(p + at);
+        if constexpr (Stream)
+            _mm256_stream_si256(q, v);
+        else
+            _mm256_storeu_si256(q, v);
+    };
+    put(0, _mm256_permute2x128_si256(o0, o1, 0x20));
+    put(32, _mm256_permute2x128_si256(o2, o0, 0x30));
+    put(64, _mm256_permute2x128_si256(o1, o2, 0x31));
 }
 
 // Four channel vectors of 32 pixels to the four 32-byte vectors of their 128
@@ -539,14 +548,15 @@ inline void halfPair(const Src& s, std::ptrdiff_t x, bool ownBoth, int& y, int& 
 enum class Alpha { None, Fill };
 
 // Pixel order, Channels bytes per pixel: R, G, B (or B, G, R when Bgr), then
-// for four channels alphaValue. Stream: four-byte rows that start 32-byte
-// aligned, written with non-temporal stores (whole blocks only; the frame
-// fences them before returning) and their source fetched ahead.
+// for four channels alphaValue. Stream: rows that start 32-byte aligned,
+// written with non-temporal stores (whole blocks only, whose 32 * Channels
+// bytes keep the alignment; the frame fences them before returning) and
+// their source fetched ahead.
 template <bool Bgr, int Channels, Alpha A, bool Stream = false>
 struct DstPixel {
     static_assert((Channels == 3) == (A == Alpha::None));
-    static_assert(!Stream || Channels == 4);
     static constexpr int kPlanes = 1;
+    static constexpr int kChannels = Channels;
     static constexpr bool kStream = Stream;
     static constexpr Order kOrder = Channels == 4 ? Order::Quad : Order::Pixel;
     using Plain = DstPixel<Bgr, Channels, A>;
@@ -566,7 +576,7 @@ struct DstPixel {
         const __m256i c0 = Bgr ? b : r, c2 = Bgr ? r : b;
         uint8_t* q = p[0] + Channels * x;
         if constexpr (Channels == 3) {
-            interleave3(q, c0, g, c2);
+            interleave3<Stream>(q, c0, g, c2);
         } else {
             __m256i o[4];
             interleave4<kOrder>(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
@@ -706,9 +716,9 @@ inline void fetchAhead(const Src& s, std::ptrdiff_t x) {
             _mm_prefetch(reinterpret_cast<const char*>(s.p[k] + Src::offset(k, x) + 1024), _MM_HINT_T0);
 }
 
-// Frames of at least kStreamingBytes destination bytes write their four-byte
-// rows that start 32-byte aligned with non-temporal stores; the frame fences
-// them when it ends.
+// Frames of at least kStreamingBytes destination bytes write their rows
+// that start 32-byte aligned with non-temporal stores; the frame fences them
+// when it ends.
 class StreamedFrame {
 public:
     explicit StreamedFrame(std::int64_t dstBytes) : large_(dstBytes >= kStreamingBytes) {}
@@ -728,6 +738,21 @@ private:
     bool large_;
     bool streamed_ = false;
 };
+
+// The rows of a pixel-order destination Dst (a DstPixel) of size.height rows
+// of size.width pixels: row(y, d) with the destination of row y, its streamed
+// form where StreamedFrame takes the row (never unless MayStream).
+template <class Dst, bool MayStream = true, class Row>
+inline void pixelRows(uint8_t* dst, int32_t dstStride, RegionSize size, uint8_t alpha, Row&& row) {
+    StreamedFrame frame(MayStream ? std::int64_t(Dst::kChannels) * size.width * size.height : 0);
+    for (int y = 0; y < size.height; ++y) {
+        const Dst d{{rowAt(dst, dstStride, y)}, alpha};
+        if (frame.row(d.p[0]))
+            row(y, d.streamed());
+        else
+            row(y, d);
+    }
+}
 
 // Plain byte copy (never turned into a library call: the build forbids it).
 inline void copyBytes(uint8_t* to, const uint8_t* from, std::ptrdiff_t n) {

@@ -15,12 +15,12 @@ template <class Dst>
 void rows411(const uint8_t* const src[3], const int32_t srcStrides[3], uint8_t* dst,
              int32_t dstStride, RegionSize size, uint8_t alphaValue) {
     const int w = size.width;
-    for (int y = 0; y < size.height; ++y) {
+    pixelRows<Dst>(dst, dstStride, size, alphaValue, [&](int y, const auto& d) {
         const SrcPlanarSub<2> s{{rowAt(src[0], srcStrides[0], y), rowAt(src[1], srcStrides[1], y),
                                  rowAt(src[2], srcStrides[2], y)},
                                 w / 4 - 1};
-        decodeRow<VectorQ12, ExactC>(s, Dst{{rowAt(dst, dstStride, y)}, alphaValue}, w & ~3, w);
-    }
+        decodeRow<VectorQ12, ExactC>(s, d, w & ~3, w);
+    });
 }
 
 StatusCode check411(const uint8_t* const src[3], const int32_t srcStrides[3], const uint8_t* dst,

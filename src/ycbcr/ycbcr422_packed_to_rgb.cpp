@@ -30,18 +30,10 @@ StatusCode packedToPixel(const uint8_t* src, int32_t srcStride, uint8_t* dst, in
             d.put(w - 1, ExactA::pixel(yy, cb, cr));
         }
     };
-    StreamedFrame frame(Channels == 4 ? std::int64_t(4) * w * size.height : 0);
-    for (int y = 0; y < size.height; ++y) {
-        const Src s{{rowAt(src, srcStride, y)}};
-        const Dst d{{rowAt(dst, dstStride, y)}, alphaValue};
-        if constexpr (Channels == 4) {
-            if (frame.row(d.p[0])) {
-                row(s, d.streamed());
-                continue;
-            }
-        }
-        row(s, d);
-    }
+    // Three-byte rows are not streamed: their loop is bound by its arithmetic
+    // even on large frames, and streaming measured no faster.
+    pixelRows<Dst, Channels == 4>(dst, dstStride, size, alphaValue,
+                                  [&](int y, const auto& d) { row(Src{{rowAt(src, srcStride, y)}}, d); });
     return StatusOk;
 }
 

@@ -19,13 +19,12 @@ StatusCode planar422ToPixel(const uint8_t* const src[3], const int32_t srcStride
     if (size.width < 2 || size.height < 1) return StatusBadSize;
     if (!srcStrides) return StatusNullPointer;
     const int w = size.width;
-    for (int y = 0; y < size.height; ++y) {
+    pixelRows<DstPixel<Bgr, 3, Alpha::None>>(dst, dstStride, size, 0, [&](int y, const auto& d) {
         const SrcPlanarSub<1> s{{rowAt(src[0], srcStrides[0], y), rowAt(src[1], srcStrides[1], y),
                                  rowAt(src[2], srcStrides[2], y)},
                                 w / 2 - 1};
-        decodeRow<VectorQ12, ExactFolded>(s, DstPixel<Bgr, 3, Alpha::None>{{rowAt(dst, dstStride, y)}, 0},
-                                          w & ~15, w & ~1);
-    }
+        decodeRow<VectorQ12, ExactFolded>(s, d, w & ~15, w & ~1);
+    });
     return StatusOk;
 }
 

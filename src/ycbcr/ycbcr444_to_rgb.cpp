@@ -44,10 +44,11 @@ StatusCode planarToPixel3(const uint8_t* const src[3], int srcStride, uint8_t* d
                           RegionSize size) {
     if (!src || !dst || !src[0] || !src[1] || !src[2]) return StatusNullPointer;
     if (size.height < 1 || size.width < 1) return StatusBadSize;
-    using Dst = DstPixel<Bgr, 3, Alpha::None>;
-    planarRows<VectorQ12, ExactA, Dst>(
-        src, srcStride, size, [&](int y) { return Dst{{rowAt(dst, dstStride, y)}, 0}; },
-        [](int w) { return w & ~3; });
+    const int w = size.width;
+    pixelRows<DstPixel<Bgr, 3, Alpha::None>>(dst, dstStride, size, 0, [&](int y, const auto& d) {
+        const SrcPlanar444 s{{rowAt(src[0], srcStride, y), rowAt(src[1], srcStride, y), rowAt(src[2], srcStride, y)}};
+        decodeRow<VectorQ12, ExactA>(s, d, w & ~3, w);
+    });
     return StatusOk;
 }
 
@@ -60,16 +61,9 @@ namespace {
 template <bool Bgr, class Row>
 void planarToPixel4(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst,
                     RegionSize size, int srcStride, int dstStride, uint8_t alphaValue, Row row) {
-    using Dst = DstPixel<Bgr, 4, Alpha::Fill>;
-    StreamedFrame frame(std::int64_t(4) * size.width * size.height);
-    for (int r = 0; r < size.height; ++r) {
-        const SrcPlanar444 s{{rowAt(y, srcStride, r), rowAt(cb, srcStride, r), rowAt(cr, srcStride, r)}};
-        const Dst d{{rowAt(dst, dstStride, r)}, alphaValue};
-        if (frame.row(d.p[0]))
-            row(s, d.streamed());
-        else
-            row(s, d);
-    }
+    pixelRows<DstPixel<Bgr, 4, Alpha::Fill>>(dst, dstStride, size, alphaValue, [&](int r, const auto& d) {
+        row(SrcPlanar444{{rowAt(y, srcStride, r), rowAt(cb, srcStride, r), rowAt(cr, srcStride, r)}}, d);
+    });
 }
 
 auto rgbRow(int width) {
@@ -154,11 +148,10 @@ StatusCode q5_vokiYCbCrToRGB_8u_C3R(const uint8_t* src, int32_t srcStride, uint8
                                     int32_t dstStride, RegionSize size) {
     if (!src || !dst) return StatusNullPointer;
     if (emptyRegion(size)) return StatusBadSize;
-    const int n = vectorPixelsC3(size.width);
-    for (int y = 0; y < size.height; ++y)
-        decodeRow<VectorQ12, ExactA>(SrcPixel444{{rowAt(src, srcStride, y)}},
-                                     DstPixel<false, 3, Alpha::None>{{rowAt(dst, dstStride, y)}, 0},
-                                     n, size.width);
+    const int n = vectorPixelsC3(size.width), w = size.width;
+    pixelRows<DstPixel<false, 3, Alpha::None>>(dst, dstStride, size, 0, [&](int y, const auto& d) {
+        decodeRow<VectorQ12, ExactA>(SrcPixel444{{rowAt(src, srcStride, y)}}, d, n, w);
+    });
     return StatusOk;
 }
 

@@ -166,19 +166,23 @@ TEST_P(DecodePlanar, ArgumentChecksInOrder) {
 INSTANTIATE_TEST_SUITE_P(All, DecodePlanar, ::testing::ValuesIn(kPlanar),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Planar four-byte frames of 16 MiB and more: rows that start 16-byte aligned
-// are written with non-temporal stores, the others as usual. A row pitch of 16
-// mod 32 aligns every row, one of 28 mod 32 only every fourth (and never both
-// rows of a 4:2:0 pair); the tail of 14 pixels takes the exact rule.
+// Planar frames of 16 MiB and more: rows that start aligned (16 bytes for
+// four-byte pixels, 32 for three) are written with non-temporal stores, the
+// others as usual. For four-byte rows a pitch of 16 mod 32 aligns every row,
+// one of 28 mod 32 only every fourth (and never both rows of a 4:2:0 pair);
+// three-byte rows of these pitches start aligned every 16th row. The tail of
+// 14 pixels takes the exact rule.
 constexpr int kLargeW = 2062, kLargeH = 2048;
+// Rows of a large frame of Ch-byte pixels: 16 MiB or more.
+constexpr int largeHeight(int channels) { return channels == 4 ? kLargeH : 2736; }
+static_assert(int64_t(kLargeW) * 3 * largeHeight(3) >= int64_t(16) << 20);
 const kit::Layout kLargeLayouts[] = {{24, false, 0}, {4, false, 0}, {24, true, 0}};
 
 TEST(DecodeLarge, PlanarFramesMatchTheReference) {
     for (const PlanarForm& f : kPlanar) {
-        if (f.channels != 4) continue;
         for (const kit::Layout& l : kLargeLayouts) {
             SCOPED_TRACE(std::string(f.name) + " pad " + std::to_string(l.padBytes));
-            PlanarCase c(f, kLargeW, kLargeH, l);
+            PlanarCase c(f, kLargeW, largeHeight(f.channels), l);
             fillContent(c.y, 1, false);
             fillContent(c.cb, 2, false);
             fillContent(c.cr, 3, false);
@@ -375,15 +379,15 @@ void alignTo32(kit::Plane& p, int pad, bool negative) {
     p.reset(p.rowBytes(), p.height(), {pad, negative, int((32 - (at & 31)) & 31)});
 }
 
-// 4:2:0 row pairs of a large frame that both start 32-byte aligned take
-// 32-byte non-temporal stores.
+// Large frames whose every row starts 32-byte aligned (4:2:0: both rows of
+// every pair) take 32-byte non-temporal stores throughout.
 TEST(DecodeLarge, PlanarFramesWithAlignedRowPairs) {
     for (const PlanarForm& f : kPlanar) {
-        if (f.kind != Planar::Hdtv420) continue;
-        const int pad = (32 - kLargeW * 4 % 32) % 32;
+        if (f.kind != Planar::Hdtv420 && f.channels != 3) continue;
+        const int pad = (32 - kLargeW * f.channels % 32) % 32;
         for (bool negative : {false, true}) {
-            SCOPED_TRACE(negative);
-            PlanarCase c(f, kLargeW, kLargeH, {});
+            SCOPED_TRACE(std::string(f.name) + (negative ? " negative" : ""));
+            PlanarCase c(f, kLargeW, largeHeight(f.channels), {});
             alignTo32(c.dst.got, pad, negative);
             ASSERT_EQ(reinterpret_cast<uintptr_t>(c.dst.got.data()) & 31, 0u);
             unsigned seed = negative ? 7 : 4;

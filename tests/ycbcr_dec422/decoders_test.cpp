@@ -331,34 +331,35 @@ TEST_P(Decoder, TouchesNothingPastTheRegion) {
     }
 }
 
-// A four-byte destination of 16 MiB or more. The row pitch is an odd
+// A pixel-order destination of 16 MiB or more. The row pitch is an odd
 // multiple of 16, so 32-byte aligned and misaligned rows alternate; the width
 // leaves a partial block and exact pixels after the full blocks.
 class StreamedDecoder : public ::testing::TestWithParam<Form> {};
 
-// Packed 4:2:2 and planar 4:4:4 to four bytes per pixel.
+// Every form with one pixel-order destination it only writes (the AC4R form
+// keeps the destination's alpha and never streams).
 std::vector<Form> streamedForms() {
     std::vector<Form> v;
     for (Form& f : forms())
-        if (f.name.find("C2C4R") != std::string::npos || f.name.find("CrToRGB_8u_P3C4R") != std::string::npos ||
-            f.name.find("CrToBGR_8u_P3C4R") != std::string::npos)
-            v.push_back(f);
+        if (f.dst.size() == 1 && f.name.find("AC4R") == std::string::npos) v.push_back(f);
     return v;
 }
 
 TEST_P(StreamedDecoder, LargeFrameMatchesReference) {
     const Form& fm = GetParam();
-    const int w = 2067, h = 2048;
-    ASSERT_GE(int64_t(4) * w * h, int64_t(16) << 20);
+    const int w = 2068;
+    const size_t rowBytes = fm.dst[0](w);
+    const int h = int((int64_t(16) << 20) / int64_t(rowBytes)) + 2;
+    ASSERT_GE(int64_t(rowBytes) * h, int64_t(16) << 20);
     Planes s, got;
     for (const auto& rb : fm.src) {
         s.emplace_back(rb(w), h);
         s.back().fillRandom(uint64_t(s.size()));
     }
-    const int pad = int(((4 * w + 31) & ~31) - 4 * w + 16);
-    got.emplace_back(size_t(4 * w), h, kit::Layout{pad, false, 0});
+    const int pad = int(((rowBytes + 31) & ~size_t(31)) - rowBytes + 16);
+    got.emplace_back(rowBytes, h, kit::Layout{pad, false, 0});
     const int mis = int(reinterpret_cast<uintptr_t>(got[0].data()) & 31);
-    if (mis) got[0].reset(size_t(4 * w), h, kit::Layout{pad, false, 32 - mis});
+    if (mis) got[0].reset(rowBytes, h, kit::Layout{pad, false, 32 - mis});
     ASSERT_EQ(reinterpret_cast<uintptr_t>(got[0].data()) & 31, 0u);
     got[0].fillRandom(7);
     Planes want = got;
@@ -368,7 +369,7 @@ TEST_P(StreamedDecoder, LargeFrameMatchesReference) {
     a.d[0] = got[0].data(), a.ds[0] = got[0].stride32();
     ASSERT_EQ(fm.call(a, w, h), StatusOk);
     for (int y = 0; y < h; ++y) fm.ref(s, want, w, y);
-    EXPECT_TRUE(kit::samePixels(got[0], want[0], 4 * w, h, 1));
+    EXPECT_TRUE(kit::samePixels(got[0], want[0], rowBytes, h, 1));
     EXPECT_TRUE(got[0].outsideUnchanged());
 }
 
