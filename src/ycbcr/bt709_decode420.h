@@ -72,8 +72,7 @@ public:
                             rowAt(src[1], srcStrides[1], p),     rowAt(src[2], srcStrides[2], p),
                             rowAt(dst, dstStride, 2 * p),         rowAt(dst, dstStride, 2 * p + 1)};
             const uintptr_t both = reinterpret_cast<uintptr_t>(r.d0) | reinterpret_cast<uintptr_t>(r.d1);
-            // Three-byte rows stream only 32-byte aligned (see storePixels).
-            if (large && (both & (Ch == 4 ? 15 : 31)) == 0) {
+            if (large && (both & kStreamAlignBits<Ch>) == 0) {
                 streamed = true;
                 if (both & 31)
                     rowPair<Store420::Stream16>(r, w);

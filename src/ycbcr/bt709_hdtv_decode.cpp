@@ -291,10 +291,7 @@ private:
             auto* out = reinterpret_cast<__m256i*>(d + 32 * v);
             const int left = 3 * N - 32 * v;
             if (left >= 32) {
-                if constexpr (Stream)
-                    _mm256_stream_si256(out, px);
-                else
-                    _mm256_storeu_si256(out, px);
+                put32<Stream>(d + 32 * v, px);
             } else {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(px));
                 if (left == 24)

@@ -162,10 +162,14 @@ inline Bgr32 inverse(const EvenOdd& t, const ChromaTerms& e, const ChromaTerms& 
 // kStreamingBytes destination bytes on, rows that start 16-byte aligned take
 // non-temporal stores (the same bytes; the caller fences before returning).
 inline bool streamFrame(int64_t regionBytes) { return regionBytes >= kStreamingBytes; }
-// Whether a row of Ch-byte pixels may take storePixels' streamed form.
+// The low address bits that must be clear for a row of Ch-byte pixels to
+// take storePixels' streamed form: 16-byte alignment for four bytes per pixel,
+// 32 for three (whose streamed stores are 32 bytes wide).
+template <int Ch>
+inline constexpr uintptr_t kStreamAlignBits = Ch == 4 ? 15 : 31;
 template <int Ch>
 inline bool streamable(const uint8_t* row) {
-    return (reinterpret_cast<uintptr_t>(row) & (Ch == 4 ? 15 : 31)) == 0;
+    return (reinterpret_cast<uintptr_t>(row) & kStreamAlignBits<Ch>) == 0;
 }
 
 template <bool Stream>
@@ -174,6 +178,14 @@ inline void put16(uint8_t* d, __m128i v) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(d), v);
     else
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+}
+// 32 bytes at d; with Stream a non-temporal store (d 32-byte aligned).
+template <bool Stream>
+inline void put32(uint8_t* d, __m256i v) {
+    if constexpr (Stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d), v);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
 }
 // The two halves of v at pixel lo and pixel hi (four bytes per pixel).
 template <bool Stream>
@@ -203,14 +215,11 @@ inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
     __m256i q[4];
     bgraQuads(p, alpha, q);
     for (int k = 0; k < 4; ++k) {
-        auto* out = reinterpret_cast<__m256i*>(d) + k;
-        if constexpr (StreamAlign == 32) {
-            _mm256_stream_si256(out, q[k]);
-        } else if constexpr (StreamAlign == 16) {
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(q[k]));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out) + 1, _mm256_extracti128_si256(q[k], 1));
+        if constexpr (StreamAlign == 16) {
+            put16<true>(d + 32 * k, _mm256_castsi256_si128(q[k]));
+            put16<true>(d + 32 * k + 16, _mm256_extracti128_si256(q[k], 1));
         } else {
-            _mm256_storeu_si256(out, q[k]);
+            put32<StreamAlign == 32>(d + 32 * k, q[k]);
         }
     }
 }
@@ -220,16 +229,15 @@ inline void storeBgraSplit32(uint8_t* d, const Bgr32& p, __m256i alpha) {
 // pixel, 32-byte aligned for three).
 template <int Ch, int N, bool Stream = false>
 inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
-    auto* out = reinterpret_cast<__m256i*>(d);
     // q[i]: pixels 4i..4i+3 (low half) and 16+4i..16+4i+3 (high half), B G R A.
     __m256i q[4];
     bgraQuads(p, alpha, q);
     if constexpr (Ch == 4 && N == 32 && !Stream) {
         // Whole vectors of eight pixels.
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(q[0], q[1], 0x20));
-        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(q[2], q[3], 0x20));
-        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(q[0], q[1], 0x31));
-        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(q[2], q[3], 0x31));
+        put32<false>(d, _mm256_permute2x128_si256(q[0], q[1], 0x20));
+        put32<false>(d + 32, _mm256_permute2x128_si256(q[2], q[3], 0x20));
+        put32<false>(d + 64, _mm256_permute2x128_si256(q[0], q[1], 0x31));
+        put32<false>(d + 96, _mm256_permute2x128_si256(q[2], q[3], 0x31));
     } else if constexpr (Ch == 4) {
         for (int i = 0; i < (N == 32 ? 4 : N / 4); ++i) {
             if constexpr (N == 32)
@@ -251,15 +259,12 @@ inline void storePixels(uint8_t* d, const Bgr32& p, __m256i alpha) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(w0));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(w1));
         } else {
-            auto put = [](__m256i* o, __m256i v) {
-                if constexpr (Stream) _mm256_stream_si256(o, v); else _mm256_storeu_si256(o, v);
-            };
-            put(out, _mm256_permute2x128_si256(w0, w1, 0x20));
+            put32<Stream>(d, _mm256_permute2x128_si256(w0, w1, 0x20));
             if constexpr (N == 16) {
                 put16<Stream>(d + 32, _mm256_castsi256_si128(w2));
             } else {
-                put(out + 1, _mm256_permute2x128_si256(w2, w0, 0x30));
-                put(out + 2, _mm256_permute2x128_si256(w1, w2, 0x31));
+                put32<Stream>(d + 32, _mm256_permute2x128_si256(w2, w0, 0x30));
+                put32<Stream>(d + 64, _mm256_permute2x128_si256(w1, w2, 0x31));
             }
         }
     }

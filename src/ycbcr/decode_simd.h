@@ -335,6 +335,16 @@ inline void deinterleave3(const uint8_t* p, __m256i& c0, __m256i& c1, __m256i& c
     c2 = gather(mask3<gatherIndex, 2, 0>(), mask3<gatherIndex, 2, 1>(), mask3<gatherIndex, 2, 2>());
 }
 
+// 32 bytes at p: a plain store, or with Stream a non-temporal one (p 32-byte
+// aligned).
+template <bool Stream>
+inline void put32(uint8_t* p, __m256i v) {
+    if constexpr (Stream)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+    else
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
 // Three channel vectors of 32 pixels to 96 interleaved bytes (Stream:
 // non-temporal stores, p 32-byte aligned).
 template <bool Stream = false>
@@ -350,16 +360,9 @@ inline void interleave3(uint8_t* p, __m256i c0, __m256i c1, __m256i c2) {
                              mask3<scatterIndex, 2, 1>());
     const __m256i o2 = chunk(mask3<scatterIndex, 0, 2>(), mask3<scatterIndex, 1, 2>(),
                              mask3<scatterIndex, 2, 2>());
-    auto put = [p](int at, __m256i v) {
-        auto* q = reinterpret_cast<__m256i*>(p + at);
-        if constexpr (Stream)
-            _mm256_stream_si256(q, v);
-        else
-            _mm256_storeu_si256(q, v);
-    };
-    put(0, _mm256_permute2x128_si256(o0, o1, 0x20));
-    put(32, _mm256_permute2x128_si256(o2, o0, 0x30));
-    put(64, _mm256_permute2x128_si256(o1, o2, 0x31));
+    put32<Stream>(p, _mm256_permute2x128_si256(o0, o1, 0x20));
+    put32<Stream>(p + 32, _mm256_permute2x128_si256(o2, o0, 0x30));
+    put32<Stream>(p + 64, _mm256_permute2x128_si256(o1, o2, 0x31));
 }
 
 // Four channel vectors of 32 pixels to the four 32-byte vectors of their 128
@@ -564,12 +567,6 @@ struct DstPixel {
     uint8_t* p[1];
     uint8_t alpha;
     static constexpr std::ptrdiff_t offset(int, std::ptrdiff_t x) { return Channels * x; }
-    static void put4(__m256i* q, __m256i v) {
-        if constexpr (Stream)
-            _mm256_stream_si256(q, v);
-        else
-            _mm256_storeu_si256(q, v);
-    }
     Plain plain() const { return {{p[0]}, alpha}; }
     Streamed streamed() const { return {{p[0]}, alpha}; }
     void store(std::ptrdiff_t x, __m256i r, __m256i g, __m256i b) const {
@@ -580,7 +577,7 @@ struct DstPixel {
         } else {
             __m256i o[4];
             interleave4<kOrder>(o, c0, g, c2, _mm256_set1_epi8(char(alpha)));
-            for (int i = 0; i < 4; ++i) put4(reinterpret_cast<__m256i*>(q) + i, o[i]);
+            for (int i = 0; i < 4; ++i) put32<Stream>(q + 32 * i, o[i]);
         }
     }
     // The same from channel vectors whose lanes hold the even pixels of the
@@ -595,11 +592,11 @@ struct DstPixel {
         const __m256i e23 = _mm256_unpacklo_epi8(c2, a), o23 = _mm256_unpackhi_epi8(c2, a);
         const __m256i eLo = _mm256_unpacklo_epi16(e01, e23), eHi = _mm256_unpackhi_epi16(e01, e23);
         const __m256i oLo = _mm256_unpacklo_epi16(o01, o23), oHi = _mm256_unpackhi_epi16(o01, o23);
-        auto* q = reinterpret_cast<__m256i*>(p[0] + 4 * x);
-        put4(q, _mm256_unpacklo_epi32(eLo, oLo));
-        put4(q + 1, _mm256_unpackhi_epi32(eLo, oLo));
-        put4(q + 2, _mm256_unpacklo_epi32(eHi, oHi));
-        put4(q + 3, _mm256_unpackhi_epi32(eHi, oHi));
+        uint8_t* q = p[0] + 4 * x;
+        put32<Stream>(q, _mm256_unpacklo_epi32(eLo, oLo));
+        put32<Stream>(q + 32, _mm256_unpackhi_epi32(eLo, oLo));
+        put32<Stream>(q + 64, _mm256_unpacklo_epi32(eHi, oHi));
+        put32<Stream>(q + 96, _mm256_unpackhi_epi32(eHi, oHi));
     }
     // 16 pixels from R, G, B words in the order of one Quad-order half:
     // packs pair channel 0 with channel 2 and G with the alpha words, so one
@@ -610,9 +607,9 @@ struct DstPixel {
         const __m256i c02 = _mm256_packus_epi16(Bgr ? b : r, Bgr ? r : b);
         const __m256i c1a = _mm256_packus_epi16(g, _mm256_set1_epi16(alpha));
         const __m256i c01 = _mm256_unpacklo_epi8(c02, c1a), c23 = _mm256_unpackhi_epi8(c02, c1a);
-        auto* q = reinterpret_cast<__m256i*>(p[0] + 4 * x);
-        put4(q, _mm256_unpacklo_epi16(c01, c23));
-        put4(q + 1, _mm256_unpackhi_epi16(c01, c23));
+        uint8_t* q = p[0] + 4 * x;
+        put32<Stream>(q, _mm256_unpacklo_epi16(c01, c23));
+        put32<Stream>(q + 32, _mm256_unpackhi_epi16(c01, c23));
     }
     void put(std::ptrdiff_t x, Rgb8 c) const {
         uint8_t* q = p[0] + Channels * x;

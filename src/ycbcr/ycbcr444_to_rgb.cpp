@@ -25,6 +25,11 @@ int vectorPixelsC3(int w) {
     return n;
 }
 
+// Row r of three planes that share one stride.
+SrcPlanar444 planarRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int stride, int r) {
+    return {{rowAt(y, stride, r), rowAt(cb, stride, r), rowAt(cr, stride, r)}};
+}
+
 // Planar source rows with one stride, any destination: first n(w) pixels of
 // every row by VRule, the rest by XRule.
 template <class VRule, class XRule, class Dst, class MakeDst, class Count>
@@ -32,9 +37,8 @@ void planarRows(const uint8_t* const src[3], int srcStride, RegionSize size, Mak
                 Count count) {
     const int n = count(size.width);
     for (int y = 0; y < size.height; ++y) {
-        const SrcPlanar444 s{{rowAt(src[0], srcStride, y), rowAt(src[1], srcStride, y),
-                              rowAt(src[2], srcStride, y)}};
-        decodeRow<VRule, XRule>(s, Dst(makeDst(y)), n, size.width);
+        decodeRow<VRule, XRule>(planarRow(src[0], src[1], src[2], srcStride, y), Dst(makeDst(y)), n,
+                                size.width);
     }
 }
 
@@ -46,8 +50,7 @@ StatusCode planarToPixel3(const uint8_t* const src[3], int srcStride, uint8_t* d
     if (size.height < 1 || size.width < 1) return StatusBadSize;
     const int w = size.width;
     pixelRows<DstPixel<Bgr, 3, Alpha::None>>(dst, dstStride, size, 0, [&](int y, const auto& d) {
-        const SrcPlanar444 s{{rowAt(src[0], srcStride, y), rowAt(src[1], srcStride, y), rowAt(src[2], srcStride, y)}};
-        decodeRow<VectorQ12, ExactA>(s, d, w & ~3, w);
+        decodeRow<VectorQ12, ExactA>(planarRow(src[0], src[1], src[2], srcStride, y), d, w & ~3, w);
     });
     return StatusOk;
 }
@@ -62,7 +65,7 @@ template <bool Bgr, class Row>
 void planarToPixel4(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst,
                     RegionSize size, int srcStride, int dstStride, uint8_t alphaValue, Row row) {
     pixelRows<DstPixel<Bgr, 4, Alpha::Fill>>(dst, dstStride, size, alphaValue, [&](int r, const auto& d) {
-        row(SrcPlanar444{{rowAt(y, srcStride, r), rowAt(cb, srcStride, r), rowAt(cr, srcStride, r)}}, d);
+        row(planarRow(y, cb, cr, srcStride, r), d);
     });
 }
 
