@@ -26,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_util.h"
@@ -194,7 +195,20 @@ double median(std::vector<double> v, double q = 0.5) {
     return v[size_t(q * double(v.size() - 1) + 0.5)];
 }
 
+// The machine's one-minute load average, or -1 where /proc does not give it.
+// Other load slows both sides of a round alike but moves the absolute
+// figures, so the table says how busy the machine was.
+double loadAverage() {
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 int runPaired(int rounds, const std::string& filter, const std::string& csvPath) {
+    const double loadBefore = loadAverage();
     const std::regex re(filter.empty() ? "." : filter);
     std::vector<std::string> ops;
     for (const Case& c : cases())
@@ -259,6 +273,8 @@ int runPaired(int rounds, const std::string& filter, const std::string& csvPath)
         }
     }
     if (csv) std::fclose(csv);
+    std::printf("load average (1 minute) at start %.2f, at end %.2f, on %u hardware threads\n", loadBefore,
+                loadAverage(), std::thread::hardware_concurrency());
     return 0;
 }
 

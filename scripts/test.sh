@@ -12,9 +12,11 @@ echo "== unit tests"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOKCC_WERROR=ON -DVOKCC_BUILD_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
-# The benchmark driver's paired mode on one operation: it must run and print its row.
+# The benchmark driver's paired mode on one operation: it must run and print its row
+# and the load line that ends the table.
 paired=$(./build/test/bench/vokcc_bench --paired=1 --benchmark_filter='^RGBToYCbCr_8u_C3R$')
 grep -q 'RGBToYCbCr_8u_C3R @ 4K' <<<"$paired"
+grep -q '^load average (1 minute) at start' <<<"$paired"
 
 echo "== sanitizer tests"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKCC_WERROR=ON -DVOKCC_SANITIZE=ON >/dev/null
