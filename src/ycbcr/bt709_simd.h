@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "frame/internal.h"
+#include "ycbcr/block_stores.h"
 
 namespace vok::bt709 {
 
@@ -172,21 +173,9 @@ inline bool streamable(const uint8_t* row) {
     return (reinterpret_cast<uintptr_t>(row) & kStreamAlignBits<Ch>) == 0;
 }
 
-template <bool Stream>
-inline void put16(uint8_t* d, __m128i v) {
-    if constexpr (Stream)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(d), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
-}
-// 32 bytes at d; with Stream a non-temporal store (d 32-byte aligned).
-template <bool Stream>
-inline void put32(uint8_t* d, __m256i v) {
-    if constexpr (Stream)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(d), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
-}
+using simd::put16;
+using simd::put32;
+
 // The two halves of v at pixel lo and pixel hi (four bytes per pixel).
 template <bool Stream>
 inline void putHalves(uint8_t* d, int lo, int hi, __m256i v) {

@@ -23,6 +23,7 @@
 #include <type_traits>
 
 #include "frame/internal.h"
+#include "ycbcr/block_stores.h"
 #include "ycbcr/chop.h"
 #include "ycbcr/coefficients.h"
 
@@ -247,14 +248,12 @@ enum class Store { Plain, Streaming, Streaming32, Streaming16 };
 
 template <Store S>
 [[gnu::always_inline]] inline void put(__m256i* p, __m256i v) {
-    if constexpr (S == Store::Streaming32) {
-        _mm256_stream_si256(p, v);
-    } else if constexpr (S == Store::Streaming16) {
-        auto* q = reinterpret_cast<__m128i*>(p);
-        _mm_stream_si128(q, _mm256_castsi256_si128(v));
-        _mm_stream_si128(q + 1, _mm256_extracti128_si256(v, 1));
+    auto* q = reinterpret_cast<uint8_t*>(p);
+    if constexpr (S == Store::Streaming16) {
+        simd::put16<true>(q, _mm256_castsi256_si128(v));
+        simd::put16<true>(q + 16, _mm256_extracti128_si256(v, 1));
     } else {
-        _mm256_storeu_si256(p, v);
+        simd::put32<S == Store::Streaming32>(q, v);
     }
 }
 

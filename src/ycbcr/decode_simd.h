@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "frame/internal.h"
+#include "ycbcr/block_stores.h"
 #include "ycbcr/chop.h"
 #include "ycbcr/coefficients.h"
 
@@ -335,15 +336,7 @@ inline void deinterleave3(const uint8_t* p, __m256i& c0, __m256i& c1, __m256i& c
     c2 = gather(mask3<gatherIndex, 2, 0>(), mask3<gatherIndex, 2, 1>(), mask3<gatherIndex, 2, 2>());
 }
 
-// 32 bytes at p: a plain store, or with Stream a non-temporal one (p 32-byte
-// aligned).
-template <bool Stream>
-inline void put32(uint8_t* p, __m256i v) {
-    if constexpr (Stream)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
+using simd::put32;
 
 // Three channel vectors of 32 pixels to 96 interleaved bytes (Stream:
 // non-temporal stores, p 32-byte aligned).

@@ -16,6 +16,7 @@
 #include <immintrin.h>
 
 #include "frame/internal.h"
+#include "ycbcr/block_stores.h"
 
 #include <array>
 #include <cstddef>
@@ -217,16 +218,13 @@ inline void prefetchLines(const uint8_t* p, std::ptrdiff_t ahead = 0) {
 // large to stay in the caches. The bytes written are the same.
 template <bool Stream> inline void putBlock(uint8_t* p, __m256i v) {
     if constexpr (Stream) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
+        put16<true>(p, _mm256_castsi256_si128(v));
+        put16<true>(p + 16, _mm256_extracti128_si256(v, 1));
     } else {
-        store(p, v);
+        put32<false>(p, v);
     }
 }
-template <bool Stream> inline void putBlock(uint8_t* p, __m128i v) {
-    if constexpr (Stream) _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
-    else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+template <bool Stream> inline void putBlock(uint8_t* p, __m128i v) { put16<Stream>(p, v); }
 
 // ---- 256-entry byte table lookup ---------------------------------------------
 // 32 bytes looked up at once with in-lane shuffles of 16-entry tables, each
