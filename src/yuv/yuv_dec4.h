@@ -97,12 +97,10 @@ template <Store S>
 template <class F>
 inline void withStore(int64_t bytes, std::initializer_list<std::uintptr_t> dstBits, F&& f,
                       int64_t threshold = kStreamingBytes) {
-    std::uintptr_t all = 0;
-    for (std::uintptr_t b : dstBits) all |= b;
     withStreaming(streams(bytes, dstBits, threshold), [&](auto nt) {
         if constexpr (!nt())
             f(std::integral_constant<Store, Store::Plain>{});
-        else if ((all & 31) == 0)
+        else if ((unionBits(dstBits) & 31) == 0)
             f(std::integral_constant<Store, Store::Stream32>{});
         else
             f(std::integral_constant<Store, Store::Stream16>{});

@@ -99,22 +99,24 @@ inline void forRows(int height, const Row& row) {
 
 // ---- streaming stores ---------------------------------------------------------
 
-// Frames of kStreamingBytes and more take non-temporal stores for their
-// block parts when every destination row starts 16-byte aligned.
-
 // A pointer or a stride as bits for alignment tests.
 inline std::uintptr_t addressBits(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 inline std::uintptr_t addressBits(std::ptrdiff_t stride) { return std::uintptr_t(stride); }
 
-// Whether every pointer and stride given is a multiple of 16.
-inline bool aligned16(std::initializer_list<std::uintptr_t> bits) {
+// The bits of every pointer and stride given, or-ed: its low bits are clear
+// only where all of theirs are.
+inline std::uintptr_t unionBits(std::initializer_list<std::uintptr_t> bits) {
     std::uintptr_t all = 0;
     for (std::uintptr_t b : bits) all |= b;
-    return (all & 15) == 0;
+    return all;
 }
 
+// Whether every pointer and stride given is a multiple of 16.
+inline bool aligned16(std::initializer_list<std::uintptr_t> bits) { return (unionBits(bits) & 15) == 0; }
+
 // Whether a frame of `bytes` streams, given its destination pointers and
-// strides.
+// strides: frames of `threshold` bytes and more take non-temporal stores for
+// their block parts when every destination row starts 16-byte aligned.
 inline bool streams(int64_t bytes, std::initializer_list<std::uintptr_t> dstBits,
                     int64_t threshold = kStreamingBytes) {
     return bytes >= threshold && aligned16(dstBits);
