@@ -156,15 +156,19 @@ private:
             const uint8_t* n1 = last ? s1 : rowAt(src, srcStride, 2 * j + 3);
             // Counted in blocks, so that every address is one scaled index.
             std::ptrdiff_t i = 0;
-            if constexpr (!Dst::Rows::kPairs) {
-                // Two blocks a step: their chroma words pack into whole
-                // 32-byte rows of each plane.
-                for (; 2 * i + 64 <= vectorEnd; i += 32) {
-                    enc::prefetchRows<Prefetch, 64 * Ch>(n0 + 2 * i * Ch);
-                    enc::prefetchRows<Prefetch, 64 * Ch>(n1 + 2 * i * Ch);
+            // Two blocks a turn: half the loop's own instructions per block.
+            for (; 2 * i + 64 <= vectorEnd; i += 32) {
+                enc::prefetchRows<Prefetch, 64 * Ch>(n0 + 2 * i * Ch);
+                enc::prefetchRows<Prefetch, 64 * Ch>(n1 + 2 * i * Ch);
+                if constexpr (!Dst::Rows::kPairs) {
+                    // Their chroma words pack into whole 32-byte rows of
+                    // each plane.
                     const ChromaWords c0 = lumaStep<32, Stream>(s0, s1, d, 2 * i, vecBytes);
                     const ChromaWords c1 = lumaStep<32, Stream>(s0, s1, d, 2 * i + 32, vecBytes);
                     d.template storePlanes<Stream>(2 * i, planeBytes(c0.cb, c1.cb), planeBytes(c0.cr, c1.cr));
+                } else {
+                    step<32, Stream>(s0, s1, d, 2 * i, vecBytes);
+                    step<32, Stream>(s0, s1, d, 2 * i + 32, vecBytes);
                 }
             }
             for (; 2 * i + 32 <= vectorEnd; i += 16) {

@@ -215,13 +215,17 @@ inline void walk420(const uint8_t* src, int32_t srcStride, const Out& out, Regio
             // Counted in cells, so that every address is one scaled index.
             const std::ptrdiff_t vecCells = vec / 2;
             std::ptrdiff_t c = 0;
-            if constexpr (Out::kBlockPairs) {
-                for (; c + 32 <= vecCells; c += 32) {
-                    bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n0 + 2 * c * L::bpp);
-                    bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n1 + 2 * c * L::bpp);
+            // Two blocks a turn: half the loop's own instructions per block.
+            for (; c + 32 <= vecCells; c += 32) {
+                bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n0 + 2 * c * L::bpp);
+                bt709::enc::prefetchRows<prefetch.value, 64 * L::bpp>(n1 + 2 * c * L::bpp);
+                if constexpr (Out::kBlockPairs) {
                     const Chroma c0 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c, vecBytes);
                     const Chroma c1 = block420Luma<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c + 32, vecBytes);
                     Out::template storeGroupChromaPair<Rule, stream.value>(r, 2 * c, c0, c1);
+                } else {
+                    block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c, vecBytes);
+                    block420Groups<L, Rule, Out, 32, stream.value>(rule, s0, s1, r, 2 * c + 32, vecBytes);
                 }
             }
             for (; c + 16 <= vecCells; c += 16) {
