@@ -130,18 +130,16 @@ struct VectorRule {
             return _mm256_srai_epi16(_mm256_add_epi16(s, _mm256_set1_epi16(Round)), Shift);
     }
 
-    // Whether the packed pairs take their luma (kUnsignedLuma) or their
-    // chroma (kUnsignedChroma) samples as unsigned bytes: a multiply-add of
-    // the bytes with 64 gives a sample * 64, and doubled weights then give
-    // the same products as the scaled samples * 128 with the weights. That
-    // needs the doubled weights to fit a signed word (and an even luma bias).
-    static constexpr bool fitsDoubled(std::initializer_list<int> ks) {
-        for (int k : ks)
+    // Whether the packed pairs take their samples as unsigned bytes: a
+    // multiply-add of the bytes with 64 gives a sample * 64, and doubled
+    // weights then give the same products as the scaled samples * 128 with
+    // the weights. That needs every doubled weight to fit a signed word and
+    // an even luma bias.
+    static constexpr bool kUnsignedPairs = [] {
+        for (int k : {S.luma, S.crR, S.cbG, S.crG, S.cbB})
             if (2 * (k < 0 ? -k : k) > 32767) return false;
-        return true;
-    }
-    static constexpr bool kUnsignedLuma = fitsDoubled({S.luma}) && kBias % 2 == 0;
-    static constexpr bool kUnsignedChroma = fitsDoubled({S.crR, S.cbG, S.crG, S.cbB});
+        return kBias % 2 == 0;
+    }();
 
     // 16 pixels of packed 4:2:2 (eight pairs of four bytes, byte C1 of a pair
     // the first chroma sample, C2 the second, Y0/Y1 the lumas) to R, G, B in
@@ -151,30 +149,28 @@ struct VectorRule {
     static inline void pairsHalf(__m256i h, __m256i& r, __m256i& g, __m256i& b) {
         constexpr bool cbFirst = Src::kCb < Src::kCr;  // Cb in the pair's first 16 bits
         constexpr int yLow = Src::kY0 == 0 ? 1 : 0;     // Y in the low byte of each 16 bits
-        // Unsigned samples meet a signed selector of 64, which may come from
-        // memory (a multiply-add takes only its signed operand from there).
-        // Otherwise the bytes are taken as signed c - 128, and a multiply-add
-        // with 128 (unsigned) gives (c - 128) * 128 in the 16-bit lane of
-        // each byte selected.
-        auto sel64 = [](bool low) { return _mm256_set1_epi16(low ? 0x0040 : 0x4000); };
-        auto sel128 = [](bool low) { return _mm256_set1_epi16(low ? 0x0080 : int16_t(0x8000)); };
-        __m256i hx = h;
-        if constexpr (!kUnsignedLuma || !kUnsignedChroma) hx = _mm256_xor_si256(h, _mm256_set1_epi8(char(0x80)));
-        // d * 128 (+ the bias), or half of it against the doubled weight.
-        __m256i dy;
-        if constexpr (kUnsignedLuma)
-            dy = _mm256_add_epi16(_mm256_maddubs_epi16(h, sel64(yLow)), _mm256_set1_epi16(kBias / 2 - (16 << 6)));
-        else
-            dy = lumaScaled(sel128(yLow), hx);
-        // Per pair: 16 bits of the first chroma sample a * 128, 16 of the
-        // second (a = c - 128), or half of each against doubled weights.
-        __m256i c;
-        if constexpr (kUnsignedChroma)
-            c = _mm256_sub_epi16(_mm256_maddubs_epi16(h, sel64(!yLow)), _mm256_set1_epi16(128 << 6));
-        else
-            c = _mm256_maddubs_epi16(sel128(!yLow), hx);
-        constexpr int wl = kUnsignedLuma ? 2 : 1, wf = kUnsignedChroma ? 2 : 1;
-        const __m256i l = _mm256_mulhi_epi16(dy, _mm256_set1_epi16(int16_t(wl * S.luma)));
+        // dy: d * 128 (+ the bias); c: per pair, 16 bits of the first chroma
+        // sample a * 128 and 16 of the second (a = c - 128). With unsigned
+        // samples both are halved against doubled weights.
+        __m256i dy, c;
+        if constexpr (kUnsignedPairs) {
+            // A signed selector of 64, which the multiply-add may take from
+            // memory (only its signed operand can come from there).
+            const __m256i selY = _mm256_set1_epi16(yLow ? 0x0040 : 0x4000);
+            const __m256i selC = _mm256_set1_epi16(yLow ? 0x4000 : 0x0040);
+            dy = _mm256_add_epi16(_mm256_maddubs_epi16(h, selY), _mm256_set1_epi16(kBias / 2 - (16 << 6)));
+            c = _mm256_sub_epi16(_mm256_maddubs_epi16(h, selC), _mm256_set1_epi16(128 << 6));
+        } else {
+            // Bytes as signed c - 128: a multiply-add with 128 (unsigned)
+            // gives (c - 128) * 128 in the 16-bit lane of each byte selected.
+            const __m256i hx = _mm256_xor_si256(h, _mm256_set1_epi8(char(0x80)));
+            const __m256i selY = _mm256_set1_epi16(yLow ? 0x0080 : int16_t(0x8000));
+            const __m256i selC = _mm256_set1_epi16(yLow ? int16_t(0x8000) : 0x0080);
+            dy = lumaScaled(selY, hx);
+            c = _mm256_maddubs_epi16(selC, hx);
+        }
+        constexpr int wf = kUnsignedPairs ? 2 : 1;
+        const __m256i l = _mm256_mulhi_epi16(dy, _mm256_set1_epi16(int16_t(wf * S.luma)));
         auto perPair = [](int first, int second) {
             return _mm256_set1_epi32(int32_t(uint16_t(wf * first)) | (int32_t(uint16_t(wf * second)) << 16));
         };
